@@ -1,0 +1,61 @@
+# ishikor: build, demo, tests, sanitizers.
+#
+#   make demo       install what is missing, build, run the main job
+#   make test       install what is missing, build, run the whole test suite
+#   make sanitize   the test suite against an ASan/UBSan build of the library
+#   make check      R CMD build + R CMD check --no-manual on the tarball
+#
+# The package is installed into a project-local library (.lib/), never into
+# the system's R library.
+
+SHELL := /bin/bash
+R_LIB := $(CURDIR)/.lib
+R_LIB_SAN := $(CURDIR)/.lib-san
+SAN_SRC := $(CURDIR)/.build-san
+JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+export MAKEFLAGS_R := -j$(JOBS)
+
+DEBS := r-base-dev r-cran-rcpp r-cran-testthat
+
+.PHONY: deps install demo test sanitize check man clean bench
+
+deps:
+	@bash tools/ensure-debs.sh $(DEBS) $(EXTRA_DEBS)
+
+install: deps
+	@mkdir -p $(R_LIB)
+	MAKEFLAGS=$(MAKEFLAGS_R) R_MAKEVARS_USER=$(CURDIR)/tools/Makevars.dev \
+	  R CMD INSTALL --no-test-load --library=$(R_LIB) . > .install.log 2>&1 \
+	  || { cat .install.log; exit 1; }
+	@if grep -E 'warning:' .install.log; then echo "compiler warnings (see above)"; exit 1; fi
+	@echo "installed ishikor into $(R_LIB)"
+
+demo: install
+	R_LIBS=$(R_LIB) Rscript tools/demo.R
+
+test: install
+	R_LIBS=$(R_LIB) Rscript tests/run.R
+
+# The library compiled with AddressSanitizer and UndefinedBehaviorSanitizer,
+# built from a copy of the sources so that its objects never mix with the
+# ordinary build. R itself is not rebuilt: the compiler's libasan is preloaded.
+sanitize: deps
+	@rm -rf $(SAN_SRC) && mkdir -p $(SAN_SRC) $(R_LIB_SAN)
+	@git ls-files -z --cached --others --exclude-standard | \
+	  tar --null -T - -cf - | tar -xf - -C $(SAN_SRC)
+	MAKEFLAGS=$(MAKEFLAGS_R) R_MAKEVARS_USER=$(CURDIR)/tools/Makevars.sanitize \
+	  R CMD INSTALL --no-test-load --library=$(R_LIB_SAN) $(SAN_SRC) > .install-san.log 2>&1 \
+	  || { cat .install-san.log; exit 1; }
+	R_LIBS=$(R_LIB_SAN) bash tools/with-sanitizers.sh Rscript tests/run.R
+
+check: deps
+	@rm -rf .check && mkdir -p .check
+	cd .check && R CMD build .. && \
+	  _R_CHECK_FORCE_SUGGESTS_=false R CMD check --no-manual ishikor_*.tar.gz
+
+man:
+	Rscript -e 'roxygen2::roxygenise(roclets = "rd", load_code = "source")'
+
+clean:
+	rm -rf $(R_LIB) $(R_LIB_SAN) $(SAN_SRC) .check .install*.log
+	find src -name '*.o' -delete -o -name '*.so' -delete

@@ -1,0 +1,6 @@
+#include "entry/frame.h"
+#include "sgf/sgf.h"
+
+RcppExport SEXP ishikor_expand_rectangle(SEXP rectvec) {
+  return ishikor::entry::Call(ishikor::expand_rectangle, rectvec);
+}

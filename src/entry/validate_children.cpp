@@ -1,0 +1,6 @@
+#include "entry/frame.h"
+#include "gametree/gametree.h"
+
+RcppExport SEXP ishikor_validate_children(SEXP children) {
+  return ishikor::entry::Call(ishikor::validate_children, children);
+}

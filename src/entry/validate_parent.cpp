@@ -1,0 +1,6 @@
+#include "entry/frame.h"
+#include "gametree/gametree.h"
+
+RcppExport SEXP ishikor_validate_parent(SEXP parent) {
+  return ishikor::entry::Call(ishikor::validate_parent, parent);
+}

@@ -1,0 +1,4 @@
+library(testthat)
+library(ishikor)
+
+test_check("ishikor")
