@@ -1,0 +1,476 @@
+# Input generators of the fuzz campaign. Every case is a function of one
+# integer seed, so a case can be rebuilt on its own from (entry, seed).
+
+# The entry points and the kind of each argument, in .Call order.
+ENTRIES <- list(
+  kobanto_test = c(nodeid = "int"),
+  get_transitions = c(boardsize = "uint", ismove = "lgl_vec", x = "uint_vec",
+                      y = "uint_vec", color = "uint_vec", nodeid = "int"),
+  get_transitiontree = c(boardsize = "uint", ismove = "lgl_vec",
+                         x = "uint_vec", y = "uint_vec", color = "uint_vec",
+                         nodeid = "int_vec", children = "list",
+                         one_based = "bool"),
+  validate_children = c(children = "list"),
+  validate_parent = c(parent = "int_vec"),
+  children_to_parentC = c(children = "list"),
+  parent_to_childrenC = c(parent = "int_vec"),
+  get_branchpath = c(parent = "int_vec", nodeid = "int", one_based = "bool"),
+  get_movenumber = c(ismove = "lgl_vec", children = "list", one_based = "bool"),
+  tree_compressor = c(children = "list", one_based = "bool"),
+  make_sgftree = c(sgf = "string", node_tree = "bool"),
+  sgftree_test = c(sgf = "string"),
+  prune_sgf = c(sgf = "string", keep_first = "bool"),
+  char_to_coord = c(charvec = "str_vec"),
+  expand_rectangle = c(rectvec = "str_vec")
+)
+
+pick <- function(x, n = 1) x[sample.int(length(x), n, replace = TRUE)]
+coin <- function(p = 0.5) runif(1) < p
+
+# ---------------------------------------------------------------------------
+# Values of the wrong type or of extreme size, for any argument.
+
+weird_value <- function() {
+  switch(sample.int(44, 1),
+    NULL, NA, NA_integer_, NA_real_, NA_character_, NaN, Inf, -Inf, 1e12,
+    -1e12, -1, -2147483647L, .Machine$integer.max, 2^31, 2^32 - 1, 2^32,
+    0, 0L, TRUE, FALSE, "a", "5", c("a", "b"), character(0), "",
+    factor(c("b", "a")), list(), list(1, list(2)), list(NULL), sum,
+    function(x) x, globalenv(), new.env(), quote(x), quote(f(x)),
+    as.raw(c(1, 255)), complex(real = 1, imaginary = 2), integer(0),
+    c(1.5, -1.5, NaN), matrix(1:4, 2), data.frame(a = 1:2),
+    as.pairlist(list(1, 2)), expression(1), c(a = 1, b = 2))
+}
+
+# A list argument with some elements of the wrong type.
+weird_list <- function() {
+  n <- sample(0:5, 1)
+  out <- lapply(seq_len(n), function(i) {
+    if (coin(0.5)) sample(0:6, sample(0:3, 1), replace = TRUE) else weird_value()
+  })
+  if (coin(0.1)) out <- list(out)
+  out
+}
+
+# ---------------------------------------------------------------------------
+# Trees in index form, R numbering.
+
+tree_size <- function() {
+  pick(c(0, 1, 1, 2, 2, 3, 4, 5, 6, 8, 10, 15, 20, 30, 50, 100, 300))
+}
+
+# A random parent vector of a valid tree of n nodes (root 1), with the
+# non-root nodes relabelled so that parents are not always smaller.
+random_parent <- function(n) {
+  if (n == 0) return(integer(0))
+  shape <- sample.int(5, 1)
+  p <- integer(n)
+  if (n > 1) {
+    k <- 2:n
+    p[k] <- switch(shape,
+      k - 1L,                                        # chain
+      rep(1L, n - 1),                                # star
+      vapply(k, function(i) sample.int(i - 1L, 1), 1L),  # random recursive
+      as.integer(k %/% 2L),                          # binary heap
+      as.integer(ifelse(k %% 2L == 0L, pmax(1L, k - 2L), k - 1L)))  # comb
+  }
+  if (n > 2 && coin(0.5)) {
+    perm <- c(1L, 1L + sample.int(n - 1L))          # new label of node i
+    q <- integer(n)
+    q[perm] <- c(0L, perm)[p + 1L]
+    p <- q
+  }
+  p
+}
+
+parent_to_children_r <- function(p) {
+  n <- length(p)
+  out <- rep(list(integer(0)), n)
+  for (k in seq_len(n)) if (!is.na(p[k]) && p[k] >= 1 && p[k] <= n) {
+    out[[p[k]]] <- c(out[[p[k]]], k)
+  }
+  out
+}
+
+random_children <- function(n) {
+  ch <- parent_to_children_r(random_parent(n))
+  # children order is significant: shuffle some lists
+  lapply(ch, function(v) if (length(v) > 1 && coin(0.5)) sample(v) else v)
+}
+
+# Breaks a children form in one of many ways (or leaves it valid).
+break_children <- function(ch) {
+  n <- length(ch)
+  if (n == 0 || coin(0.35)) return(ch)
+  i <- sample.int(n, 1)
+  bad <- pick(list(0L, -1L, n + 1L, n + 1000L, .Machine$integer.max, NA_integer_,
+                   NA_real_, 2^31, 2^32 - 1, 2^32, 1e12, -1e12, NaN, Inf, -Inf,
+                   1L, i, 1.5, n + 0.9, TRUE))[[1]]
+  switch(sample.int(8, 1),
+    { ch[[i]] <- c(ch[[i]], bad) },                       # odd number
+    { if (n > 1) { j <- sample.int(n, 1); ch[[i]] <- c(ch[[i]], j) } },  # cycle/dup
+    { v <- unlist(ch); if (length(v)) ch[[i]] <- c(ch[[i]], pick(v)) },  # duplicate
+    { ch[[i]] <- c(ch[[i]], 1L) },                         # the root as a child
+    { ch[[i]] <- integer(0) },                             # cut a subtree
+    { ch <- c(ch, list(integer(0))) },                     # unreachable node
+    { ch[[i]] <- as.numeric(ch[[i]]) + runif(length(ch[[i]]), 0, 0.99) },
+    { ch[[i]] <- pick(list(logical(0), as.raw(pmin(255, ch[[i]])),
+                           as.complex(ch[[i]]), factor(ch[[i]])))[[1]] })
+  ch
+}
+
+break_parent <- function(p) {
+  n <- length(p)
+  if (n == 0 || coin(0.35)) return(p)
+  i <- sample.int(n, 1)
+  bad <- pick(list(0L, -1L, -5L, n, n + 1L, n + 1000L, .Machine$integer.max,
+                   -.Machine$integer.max, NA_integer_, NA_real_, 2^31, 1e12,
+                   NaN, Inf, i, 1L, 1.5))[[1]]
+  p <- if (is.integer(bad)) p else as.numeric(p)
+  p[i] <- bad
+  p
+}
+
+# Large trees, a few of each kind: chains, combs and stars of 10^6 nodes.
+big_children <- function(kind, n = 1e6) {
+  n <- as.integer(n)
+  switch(kind,
+    chain = c(as.list(2:n), list(integer(0))),
+    comb = {                       # every node on the spine has a leaf too
+      spine <- seq(1L, n - 1L, by = 2L)
+      ch <- rep(list(integer(0)), n)
+      ch[spine] <- lapply(spine, function(s) {
+        v <- c(s + 1L, s + 2L)
+        v[v <= n]
+      })
+      ch
+    },
+    star = c(list(2:n), rep(list(integer(0)), n - 1L)),
+    cycle = c(as.list(2:n), list(1L)))
+}
+
+# ---------------------------------------------------------------------------
+# Stones.
+
+board_size <- function() {
+  pick(list(0, 1, 2, 3, 4, 5, 7, 9, 13, 19, 19, 19, 25, 52, 1000,
+            2^31 - 1, 2^32 - 2, 2^32 - 1, NA, NA_integer_, 19L, 19.9, -1, 2^32,
+            1e12, TRUE))[[1]]
+}
+
+# A random sequence of n stones on a board of `size` lines. Mostly plausible
+# (colours 1, 2, coordinates on the board), with illegal stones mixed in.
+random_stones <- function(n, size) {
+  s <- if (is.na(size) || size < 0 || size > 60) 19 else floor(size)
+  legalish <- coin(0.6)
+  hi <- if (legalish) max(1, s) else s + 3
+  lo <- if (legalish) 1 else 0
+  x <- sample(lo:hi, n, replace = TRUE)
+  y <- sample(lo:hi, n, replace = TRUE)
+  color <- if (legalish) rep_len(pick(list(c(1, 2), c(2, 1)))[[1]], n)
+           else sample(0:5, n, replace = TRUE, prob = c(2, 8, 8, 1, 1, 1))
+  ismove <- if (coin(0.3)) rep(TRUE, n) else runif(n) < 0.8
+  if (legalish && n > 0) {
+    # distinct points for the moves make long legal games likely
+    pts <- sample.int((hi - lo + 1)^2, min(n, (hi - lo + 1)^2))
+    k <- seq_along(pts)
+    x[k] <- lo + (pts - 1) %% (hi - lo + 1)
+    y[k] <- lo + (pts - 1) %/% (hi - lo + 1)
+  }
+  list(ismove = ismove, x = x, y = y, color = color)
+}
+
+# Optional type changes of stone vectors (doubles, integers, logicals, NA).
+retype <- function(v) {
+  switch(sample.int(6, 1), v, as.integer(v), as.numeric(v) + 0.5,
+         { if (length(v)) v[sample.int(length(v), 1)] <- NA; v },
+         v, v)
+}
+
+# ---------------------------------------------------------------------------
+# Text.
+
+corpus_texts <- local({
+  cache <- NULL
+  function() {
+    if (is.null(cache)) {
+      d <- Sys.getenv("ISHIKOR_CORPUS", "/work/shared/corpus/sgf")
+      files <- sort(list.files(d, pattern = "\\.sgf$", recursive = TRUE,
+                               full.names = TRUE))
+      cache <<- lapply(files, function(f) readBin(f, "raw", file.size(f)))
+      if (!length(cache)) cache <<- list(charToRaw("(;GM[1]SZ[19];B[aa];W[bb])"))
+    }
+    cache
+  }
+})
+
+# Bytes as one R string. Embedded NUL bytes cannot live in an R string, so
+# they become 0x01.
+as_text <- function(bytes) {
+  bytes[bytes == as.raw(0)] <- as.raw(1)
+  rawToChar(bytes)
+}
+
+random_bytes <- function() {
+  n <- pick(c(0, 1, 2, 5, 20, 100, 1000, 5000))
+  alphabet <- if (coin(0.5)) as.raw(1:255) else charToRaw("()[];\\ab:\n ")
+  as_text(pick(alphabet, n))
+}
+
+# A property value: any text, with "]" and backslashes escaped so that the
+# value ends at its closing bracket.
+gen_value <- function(closed = TRUE) {
+  n <- pick(c(0, 1, 2, 3, 5, 10))
+  chars <- pick(c(letters[1:4], "(", ")", ";", "[", " ", "\n", ":", "\\]",
+                  "\\\\", "\\a"), n)
+  paste0("[", paste(chars, collapse = ""), if (closed) "]" else "")
+}
+
+gen_node <- function() {
+  props <- vapply(seq_len(pick(0:3)), function(i) {
+    paste0(pick(c("B", "W", "C", "AB", "AW", "AE", "SZ", "GM", "")),
+           paste(replicate(pick(1:2), gen_value()), collapse = ""))
+  }, "")
+  paste0(";", paste(props, collapse = pick(c("", " ", "\n"))),
+         pick(c("", "", " ", "\n")))
+}
+
+# A well-formed record: every branch closed, backslashes only in values.
+gen_record <- function(depth = 0) {
+  nodes <- paste(replicate(pick(c(0, 1, 1, 2, 3)), gen_node()), collapse = "")
+  kids <- if (depth < 6 && coin(0.45)) {
+    paste(replicate(pick(1:3), gen_record(depth + 1)), collapse = pick(c("", "\n")))
+  } else ""
+  paste0("(", nodes, kids, ")")
+}
+
+# SGF-like text that may be broken anywhere: stray parentheses, unclosed
+# values, lone backslashes and semicolons.
+gen_sgfish <- function() {
+  n <- pick(c(1, 3, 10, 30, 100))
+  parts <- vapply(seq_len(n), function(i) {
+    switch(sample.int(9, 1), "(", ")", ";", gen_value(coin(0.8)), "\\",
+           gen_node(), gen_record(4), pick(c(" ", "\n", "x", "[", "]")),
+           paste0("(", gen_node()))
+  }, "")
+  paste(parts, collapse = "")
+}
+
+mutate_bytes <- function(b) {
+  for (k in seq_len(pick(1:4))) {
+    n <- length(b)
+    if (n == 0) { b <- charToRaw("("); next }
+    i <- sample.int(n, 1)
+    j <- min(n, i + pick(c(0, 1, 5, 50, 500)))
+    b <- switch(sample.int(6, 1),
+      { b[i] <- as.raw(sample(0:255, 1)); b },                     # byte flip
+      { b[i] <- pick(charToRaw("()[];\\")); b },                   # delimiter
+      b[seq_len(i)],                                               # cut
+      c(b[seq_len(j)], b[i:j], b[-seq_len(j)]),                    # duplicate
+      b[-(i:j)],                                                   # delete
+      { o <- pick(corpus_texts())[[1]]                             # splice
+        k0 <- sample.int(length(o), 1); k1 <- min(length(o), k0 + pick(c(10, 100, 1000)))
+        c(b[seq_len(i)], o[k0:k1], b[-seq_len(i)]) })
+  }
+  b
+}
+
+corpus_record <- function() as_text(pick(corpus_texts())[[1]])
+mutated_record <- function() as_text(mutate_bytes(pick(corpus_texts())[[1]]))
+
+# One text for the SGF routines, with its generator's name.
+gen_text <- function() {
+  kind <- pick(c("bytes", "grammar", "record", "corpus", "mutation", "mutation"))
+  text <- switch(kind, bytes = random_bytes(), grammar = gen_sgfish(),
+                 record = gen_record(), corpus = corpus_record(),
+                 mutation = mutated_record())
+  list(kind = kind, text = text)
+}
+
+# ---------------------------------------------------------------------------
+# Cases: a list of arguments for one entry point, from one seed.
+
+as_flag <- function() pick(list(TRUE, FALSE, TRUE, FALSE, NA, 1, 0L, 2.5))[[1]]
+
+point_text <- function() {
+  switch(sample.int(6, 1), paste0(pick(letters), pick(letters)),
+         paste0(pick(letters), pick(letters), ":", pick(letters), pick(letters)),
+         as_text(as.raw(sample(1:255, pick(0:6), replace = TRUE))),
+         pick(c("AA", "Zz", "aa:", ":aa", "a", "", "NA", "aa-bb", "\xff\x80")),
+         paste0(as_text(as.raw(sample(1:255, 2, replace = TRUE))), ":",
+                as_text(as.raw(sample(1:255, 2, replace = TRUE)))),
+         NA_character_)
+}
+
+gen_case <- function(entry, seed) {
+  set.seed(seed)
+  args <- switch(entry,
+    kobanto_test = list(pick(list(4L, 1L, 6L, 0L, -1L, 100L, NA_integer_,
+                                  sample(-10:10, 1), .Machine$integer.max,
+                                  -.Machine$integer.max, 3.7, TRUE))[[1]]),
+    get_transitions = {
+      size <- board_size()
+      n <- pick(c(0, 1, 2, 5, 10, 30, 100, 300))
+      st <- random_stones(n, size)
+      if (coin(0.15)) { k <- sample.int(3, 1) + 1; st[[k]] <- st[[k]][seq_len(max(0, n - 1))] }
+      list(size, st$ismove, retype(st$x), retype(st$y), retype(st$color),
+           pick(list(1L, 0L, -7L, 42L, NA_integer_, .Machine$integer.max, 3.9))[[1]])
+    },
+    get_transitiontree = {
+      size <- board_size()
+      n <- tree_size()
+      ch <- random_children(n)
+      one <- coin(0.7)
+      m <- pick(c(0, 1, 3, 10, 30, 100))
+      st <- random_stones(m, size)
+      # stones clustered by node, runs in random node order
+      nodes <- if (n > 0) sort(sample.int(n, m, replace = TRUE)) else integer(m)
+      if (n > 0 && coin(0.5)) { r <- rle(nodes); o <- sample.int(length(r$values))
+        nodes <- rep(r$values[o], r$lengths[o]) }
+      if (coin(0.2) && m > 2) nodes[sample.int(m, 1)] <- pick(c(0L, 1L, n, n + 1L, -1L, NA))
+      if (!one) { nodes <- nodes - 1L; ch <- lapply(ch, function(v) v - 1L) }
+      ch <- break_children(ch)
+      if (coin(0.1)) { k <- sample.int(3, 1) + 1; st[[k]] <- st[[k]][seq_len(max(0, m - 1))] }
+      list(size, st$ismove, retype(st$x), retype(st$y), retype(st$color),
+           nodes, ch, one)
+    },
+    validate_children = ,
+    children_to_parentC = list(break_children(random_children(tree_size()))),
+    validate_parent = ,
+    parent_to_childrenC = list(break_parent(random_parent(tree_size()))),
+    get_branchpath = {
+      one <- coin(0.7)
+      p <- random_parent(tree_size())
+      if (!one) p <- p - 1L
+      p <- break_parent(p)
+      n <- length(p)
+      id <- pick(list(sample.int(max(n, 1), 1), n, n + 1L, 0L, -1L, 1L,
+                      NA_integer_, .Machine$integer.max, 2.5))[[1]]
+      list(p, id, one)
+    },
+    get_movenumber = ,
+    tree_compressor = {
+      one <- coin(0.7)
+      n <- tree_size()
+      ch <- random_children(n)
+      if (!one) ch <- lapply(ch, function(v) v - 1L)
+      ch <- break_children(ch)
+      if (entry == "tree_compressor") list(ch, one) else {
+        len <- pick(c(n, n, n, 0, max(0, n - 1), n + 3))
+        list(pick(list(runif(len) < 0.7, as.integer(runif(len) < 0.5),
+                       c(NA, runif(max(0, len - 1)) < 0.5)[seq_len(len)]))[[1]],
+             ch, one)
+      }
+    },
+    make_sgftree = list(gen_text()$text, as_flag()),
+    sgftree_test = list(gen_text()$text),
+    prune_sgf = list(gen_text()$text, as_flag()),
+    char_to_coord = {
+      n <- pick(c(0, 1, 3, 20))
+      v <- if (coin(0.7)) {
+        vapply(seq_len(n), function(i) as_text(as.raw(sample(1:255, 1))), "")
+      } else vapply(seq_len(n), function(i) point_text(), "")
+      list(v)
+    },
+    expand_rectangle = {
+      n <- pick(c(0, 1, 3, 20))
+      list(vapply(seq_len(n), function(i) point_text(), ""))
+    })
+  # Arguments of the wrong type, now and then, for every argument.
+  kinds <- ENTRIES[[entry]]
+  if (coin(0.2)) {
+    for (k in seq_along(args)) if (coin(1 / length(args)) || coin(0.1)) {
+      args[k] <- list(if (kinds[k] == "list" && coin(0.5)) weird_list() else weird_value())
+    }
+  }
+  args
+}
+
+# The few large cases, run once per campaign, one per child process.
+big_cases <- function() {
+  deep <- function(n) paste0(strrep("(;", n), strrep(")", n))
+  long_record <- function(mb) {
+    moves <- paste0(";B[", letters[1:19], letters[19:1], "]C[a\\]b(c);d]")
+    body <- paste(rep(moves, length.out = ceiling(mb * 2^20 / 20)), collapse = "")
+    paste0("(;GM[1]SZ[19]", substr(body, 1, mb * 2^20), "(;W[aa])(;W[bb]))")
+  }
+  chain <- function(n) big_children("chain", n)
+  fill <- function(size) {   # a full board of black setup stones but one point
+    k <- size * size - 1
+    list(size, c(rep(FALSE, k), TRUE), c(rep(1:size, length.out = k), size),
+         c(rep(1:size, each = size)[1:k], size), c(rep(1, k), 2), 1L)
+  }
+  list(
+    list(name = "node tree of a 50 MB record", entry = "make_sgftree",
+         args = function() list(long_record(50), TRUE)),
+    list(name = "branch tree of a 50 MB record", entry = "make_sgftree",
+         args = function() list(long_record(50), FALSE)),
+    list(name = "node tree nested 10^6 deep", entry = "make_sgftree",
+         args = function() list(deep(1e6), TRUE)),
+    list(name = "branch tree nested 10^6 deep", entry = "make_sgftree",
+         args = function() list(deep(1e6), FALSE)),
+    list(name = "10^6 unclosed branches", entry = "make_sgftree",
+         args = function() list(strrep("(;", 1e6), TRUE)),
+    list(name = "self-test of a 10^6-node branch tree", entry = "sgftree_test",
+         args = function() list(deep(1e6))),
+    list(name = "prune a 50 MB record (first)", entry = "prune_sgf",
+         args = function() list(long_record(50), TRUE)),
+    list(name = "prune a 50 MB record (last)", entry = "prune_sgf",
+         args = function() list(long_record(50), FALSE)),
+    list(name = "prune 10^6 nested branches", entry = "prune_sgf",
+         args = function() list(deep(1e6), TRUE)),
+    list(name = "prune 10^5 sibling branches (last)", entry = "prune_sgf",
+         args = function() list(paste0("(;A", strrep("(;B)", 1e5), ")"), FALSE)),
+    list(name = "validate a 10^6-node chain", entry = "validate_children",
+         args = function() list(chain(1e6))),
+    list(name = "validate a 10^6-node cycle", entry = "validate_children",
+         args = function() list(big_children("cycle"))),
+    list(name = "validate a 10^6-node parent chain", entry = "validate_parent",
+         args = function() list(0:(1e6 - 1))),
+    list(name = "children to parent, 10^6 chain", entry = "children_to_parentC",
+         args = function() list(chain(1e6))),
+    list(name = "parent to children, 10^6 chain", entry = "parent_to_childrenC",
+         args = function() list(0:(1e6 - 1))),
+    list(name = "branch path of a 10^6 chain", entry = "get_branchpath",
+         args = function() list(0:(1e6 - 1), 1e6, TRUE)),
+    list(name = "branch path around a 10^6 cycle", entry = "get_branchpath",
+         args = function() list(c(1e6, 1:(1e6 - 1)), 5L, TRUE)),
+    list(name = "move numbers of a 10^6 chain", entry = "get_movenumber",
+         args = function() list(rep(TRUE, 1e6), chain(1e6), TRUE)),
+    list(name = "compress a 10^6-node comb", entry = "tree_compressor",
+         args = function() list(big_children("comb"), TRUE)),
+    list(name = "compress a 10^6-node star", entry = "tree_compressor",
+         args = function() list(big_children("star"), TRUE)),
+    list(name = "transition tree of a 10^6-node chain", entry = "get_transitiontree",
+         args = function() {
+           n <- 1e6
+           list(19, rep(TRUE, n), rep(0, n), rep(0, n), rep(1:2, length.out = n),
+                1:n, chain(n), TRUE)
+         }),
+    list(name = "transition tree of a 10^6-node comb", entry = "get_transitiontree",
+         args = function() list(19, logical(0), numeric(0), numeric(0), numeric(0),
+                                integer(0), big_children("comb"), TRUE)),
+    list(name = "capture of a 10^6-stone chain", entry = "get_transitions",
+         args = function() fill(1000)),
+    list(name = "10^6 passes", entry = "get_transitions",
+         args = function() list(19, rep(TRUE, 1e6), rep(20, 1e6), rep(20, 1e6),
+                                rep(1:2, length.out = 1e6), 1L)),
+    list(name = "coordinates of 10^6 letters", entry = "char_to_coord",
+         args = function() list(rep(letters, length.out = 1e6))),
+    list(name = "rectangles of 10^4 corners", entry = "expand_rectangle",
+         args = function() list(c(rep("aa:ss", 1e4), "\x80\x80:\x7f\x7f")))
+  )
+}
+
+# The seed of case i of an entry point in a campaign of the given seed.
+case_seed <- function(seed, entry, i) {
+  e <- match(entry, names(ENTRIES))
+  as.integer((as.numeric(seed) * 7919 + e * 1000003 + i) %% 2147483647)
+}
+
+# The package's R function for an entry point, when it has one.
+r_function <- function(entry) {
+  name <- sub("C$", "", entry)
+  ns <- asNamespace("ishikor")
+  if (exists(name, envir = ns, inherits = FALSE)) get(name, envir = ns) else NULL
+}
