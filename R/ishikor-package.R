@@ -65,3 +65,11 @@ check_children <- function(x, arg = deparse(substitute(x))) {
   }
   invisible(x)
 }
+
+check_whole <- function(x, arg = deparse(substitute(x))) {
+  if (!(is.numeric(x) || is.logical(x)) || is.factor(x) || length(x) != 1L ||
+      is.na(x) || x != trunc(x) || abs(x) > .Machine$integer.max) {
+    stop(sprintf("'%s' must be a single whole number", arg), call. = FALSE)
+  }
+  invisible(x)
+}
