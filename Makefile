@@ -4,6 +4,10 @@
 #   make test       install what is missing, build, run the whole test suite
 #   make sanitize   the test suite against an ASan/UBSan build of the library
 #   make check      R CMD build + R CMD check --no-manual on the tarball
+#   make fuzz       randomized campaign over every entry point (tests/fuzz/);
+#                   CASES=per entry point, SEED=, LIB=.lib or .lib-san (the
+#                   sanitizer build of make sanitize), FUZZ_JOBS=, FUZZ_ARGS=
+#   make valgrind   the test suite under valgrind's memcheck
 #
 # The package is installed into a project-local library (.lib/), never into
 # the system's R library.
@@ -17,7 +21,7 @@ export MAKEFLAGS_R := -j$(JOBS)
 
 DEBS := r-base-dev r-cran-rcpp r-cran-testthat
 
-.PHONY: deps install demo test sanitize check man clean bench
+.PHONY: deps install demo test sanitize sanitize-build check man clean bench fuzz valgrind
 
 deps:
 	@bash tools/ensure-debs.sh $(DEBS) $(EXTRA_DEBS)
@@ -39,14 +43,36 @@ test: install
 # The library compiled with AddressSanitizer and UndefinedBehaviorSanitizer,
 # built from a copy of the sources so that its objects never mix with the
 # ordinary build. R itself is not rebuilt: the compiler's libasan is preloaded.
-sanitize: deps
+sanitize: sanitize-build
+	R_LIBS=$(R_LIB_SAN) bash tools/with-sanitizers.sh Rscript tests/run.R
+
+sanitize-build: deps
 	@rm -rf $(SAN_SRC) && mkdir -p $(SAN_SRC) $(R_LIB_SAN)
 	@git ls-files -z --cached --others --exclude-standard | \
 	  tar --null -T - -cf - | tar -xf - -C $(SAN_SRC)
 	MAKEFLAGS=$(MAKEFLAGS_R) R_MAKEVARS_USER=$(CURDIR)/tools/Makevars.sanitize \
 	  R CMD INSTALL --no-test-load --library=$(R_LIB_SAN) $(SAN_SRC) > .install-san.log 2>&1 \
 	  || { cat .install-san.log; exit 1; }
-	R_LIBS=$(R_LIB_SAN) bash tools/with-sanitizers.sh Rscript tests/run.R
+
+# The fuzz campaign. LIB=.lib builds the ordinary library first; any other
+# library (.lib-san from make sanitize) is used as it is.
+CASES ?= 2000
+SEED ?= 1
+LIB ?= .lib
+FUZZ_JOBS ?= 4
+fuzz: $(if $(filter .lib $(R_LIB),$(LIB)),install,deps)
+	Rscript tests/fuzz/fuzz.R --cases=$(CASES) --seed=$(SEED) --lib=$(LIB) \
+	  --jobs=$(FUZZ_JOBS) $(FUZZ_ARGS)
+
+# The test suite under valgrind's memcheck; fails on any invalid access,
+# uninitialised use or definite leak with a frame in the package's library.
+VALGRIND_LOG := $(CURDIR)/.valgrind.log
+valgrind: install
+	R_LIBS=$(R_LIB) R --vanilla -d "valgrind --tool=memcheck --leak-check=full \
+	  --errors-for-leak-kinds=definite --show-leak-kinds=definite \
+	  --num-callers=40 --suppressions=$(CURDIR)/tests/fuzz/valgrind.supp \
+	  --log-file=$(VALGRIND_LOG)" --no-echo --file=tests/run.R
+	Rscript tests/fuzz/valgrind-check.R $(VALGRIND_LOG)
 
 check: deps
 	@rm -rf .check && mkdir -p .check

@@ -58,15 +58,20 @@ valid_internal_children <- function(ch) {
 preorder <- function(ch) {
   n <- length(ch)
   out <- integer(n)
-  stack <- 1L
+  stack <- integer(n + 1L)
+  top <- 1L
+  stack[1] <- 1L
   k <- 0L
-  while (length(stack)) {
-    x <- stack[length(stack)]
-    stack <- stack[-length(stack)]
+  while (top > 0L) {
+    x <- stack[top]
+    top <- top - 1L
     k <- k + 1L
     out[k] <- x
     kids <- ch[[x]]
-    if (length(kids)) stack <- c(stack, rev(kids))
+    if (length(kids)) {
+      stack[top + seq_along(kids)] <- rev(kids)
+      top <- top + length(kids)
+    }
   }
   out
 }
@@ -128,23 +133,37 @@ ref_branchpath <- function(parent, nodeid, one_based) {
   if (conv_lgl(one_based)) { p <- minus1(p); id <- minus1(id) }
   else { p <- ifelse(is.na(p), -2147483648, p); id <- ifelse(is.na(id), -2147483648, id) }
   n <- length(p)
-  path <- numeric(0)
+  path <- numeric(n)
+  len <- 0L
   cur <- id
   while (cur >= 0) {
-    if (cur >= n || length(path) > n) return(list(undefined = TRUE))
-    path <- c(path, cur)
+    if (cur >= n || len >= n) return(list(undefined = TRUE))
+    len <- len + 1L
+    path[len] <- cur
     cur <- p[cur + 1]
   }
-  list(value = as.integer(rev(path) + 1))
+  list(value = as.integer(rev(path[seq_len(len)]) + 1))
 }
 
 # Internal children (doubles) after the unsigned conversion and the shift.
 internal_children <- function(children, one_based) {
+  plain <- all(vapply(children, function(e) is.integer(e) || is.double(e) || is.logical(e), TRUE))
+  if (plain && length(children)) {
+    v <- conv_uint(unlist(lapply(children, unclass), use.names = FALSE))
+    if (one_based) v <- (v - 1) %% 4294967296
+    return(unname(split(v, codes_factor(rep(seq_along(children), lengths(children)),
+                                        length(children)))))
+  }
   lapply(children, function(e) {
     v <- conv_uint(e)
     if (one_based) v <- (v - 1) %% 4294967296
     v
   })
+}
+
+# A factor of integer codes 1..m, made without matching strings.
+codes_factor <- function(codes, m) {
+  structure(as.integer(codes), levels = as.character(seq_len(m)), class = "factor")
 }
 
 ref_movenumber <- function(ismove, children, one_based) {
@@ -168,30 +187,34 @@ ref_compressor <- function(children, one_based) {
   n <- length(ch1)
   idx <- integer(n)
   counter <- 0L
-  stack <- integer(0)
+  stack <- integer(n + 1L)
+  top <- 0L
   x <- 1L
   repeat {
     s <- idx[x]
     while (length(ch1[[x]]) == 1L) { x <- ch1[[x]]; idx[x] <- s }
-    if (length(ch1[[x]]) > 1L) stack <- c(stack, rev(ch1[[x]]))
-    if (!length(stack)) break
-    x <- stack[length(stack)]
-    stack <- stack[-length(stack)]
+    kids <- ch1[[x]]
+    if (length(kids) > 1L) {
+      stack[top + seq_along(kids)] <- rev(kids)
+      top <- top + length(kids)
+    }
+    if (top == 0L) break
+    x <- stack[top]
+    top <- top - 1L
     counter <- counter + 1L
     idx[x] <- counter
   }
   m <- counter + 1L
-  indices <- rep(list(integer(0)), m)
-  kids <- rep(list(integer(0)), m)
+  seg <- codes_factor(idx + 1L, m)
+  indices <- unname(lapply(split(seq_len(n), seg), as.integer))
+  from <- rep(seq_len(n), lengths(ch1))
+  to <- unlist(ch1, use.names = FALSE)
+  cross <- if (length(to)) idx[to] != idx[from] else logical(0)
+  s_from <- idx[from[cross]] + 1L
+  s_to <- idx[to[cross]] + 1L
+  kids <- unname(lapply(split(s_to, codes_factor(s_from, m)), as.integer))
   par <- integer(m)
-  for (k in seq_len(n)) {
-    s <- idx[k] + 1L
-    indices[[s]] <- c(indices[[s]], k)
-    for (c in ch1[[k]]) {
-      t <- idx[c] + 1L
-      if (t != s) { kids[[s]] <- c(kids[[s]], t); par[t] <- s }
-    }
-  }
+  par[s_to] <- s_from
   par[1] <- 0L
   list(value = list(indices = indices, indexmap = idx + 1L, parent = par,
                     children = kids, leaf = which(lengths(kids) == 0L)))

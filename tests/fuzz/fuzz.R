@@ -59,7 +59,7 @@ if (length(skipped)) cat("not loaded, skipped:", paste(skipped, collapse = ", ")
 
 # A task runs cases from..to of one entry point, restarting after a death.
 tasks <- list()
-for (e in entries) {
+for (e in entries) if (cases > 0) {
   starts <- seq(1L, cases, by = batch)
   for (s in starts) tasks[[length(tasks) + 1]] <- list(entry = e, from = s, to = min(cases, s + batch - 1L))
 }
@@ -102,7 +102,8 @@ run_task <- function(t) {
     # The child died or was killed: the progress file names the case.
     k <- suppressWarnings(as.integer(readLines(progress, warn = FALSE)[1]))
     tail <- paste(tail(readLines(log, warn = FALSE), 30), collapse = "\n")
-    keep <- file.path(out, sprintf("%s-death-%s.log", t$entry, if (is.na(k)) "start" else k))
+    keep <- file.path(out, if (is.null(t$big)) sprintf("%s-death-%s.log", t$entry, if (is.na(k)) "start" else k)
+                           else sprintf("big-%02d-death.log", t$big))
     file.copy(log, keep, overwrite = TRUE)
 
     how <- if (rc == 124) "hung (killed)" else sprintf("process died (status %d)", rc)
@@ -160,7 +161,8 @@ if (length(bigs)) {
   }
 }
 fails <- unlist(lapply(results, function(r) lapply(r$failures, function(f)
-  sprintf("%s case %s: %s [%s]", r$entry, f$index, f$problem, basename(f$file)))))
+  sprintf("%s %s: %s [%s]", r$entry, if (is.null(r$name)) paste("case", f$index) else paste0("large case \"", r$name, "\""),
+          f$problem, basename(f$file)))))
 if (length(fails)) {
   cat("\nfailures (inputs saved in ", out, "):\n", sep = "")
   cat(paste0("  ", head(fails, 200)), sep = "\n")
