@@ -65,3 +65,27 @@ check_children <- function(x, arg = deparse(substitute(x))) {
   }
   invisible(x)
 }
+
+check_int <- function(x, arg = deparse(substitute(x))) {
+  if (!(is.numeric(x) || is.logical(x)) || is.factor(x) || length(x) != 1L ||
+      is.na(x) || x != trunc(x) || abs(x) > .Machine$integer.max) {
+    stop(sprintf("'%s' must be a single whole number", arg), call. = FALSE)
+  }
+  invisible(x)
+}
+
+check_boardsize <- function(x, arg = deparse(substitute(x))) {
+  check_count(x, arg)
+  if (x > .Machine$integer.max) {
+    stop(sprintf("'%s' must be below 2147483648", arg), call. = FALSE)
+  }
+  invisible(x)
+}
+
+check_complete <- function(x, arg = deparse(substitute(x))) {
+  check_integerish(x, arg)
+  if (anyNA(x)) {
+    stop(sprintf("'%s' must not hold missing values", arg), call. = FALSE)
+  }
+  invisible(x)
+}
