@@ -47,7 +47,7 @@ get_transitions <- function(boardsize, ismove, x, y, color, nodeid = 1L) {
   check_complete(x)
   check_complete(y)
   check_complete(color)
-  check_int(nodeid)
+  check_whole(nodeid)
   .Call("ishikor_get_transitions", boardsize, ismove, x, y, color, nodeid,
         PACKAGE = "ishikor")
 }
@@ -83,6 +83,23 @@ get_transitiontree <- function(boardsize, ismove, x, y, color, nodeid,
 #' kobanto_test(4L)
 #' @export
 kobanto_test <- function(nodeid = 4L) {
-  check_int(nodeid)
+  check_whole(nodeid)
   invisible(.Call("ishikor_kobanto_test", nodeid, PACKAGE = "ishikor"))
+}
+
+# Argument checks of the board functions.
+check_boardsize <- function(x, arg = deparse(substitute(x))) {
+  check_count(x, arg)
+  if (x > .Machine$integer.max) {
+    stop(sprintf("'%s' must be below 2147483648", arg), call. = FALSE)
+  }
+  invisible(x)
+}
+
+check_complete <- function(x, arg = deparse(substitute(x))) {
+  check_integerish(x, arg)
+  if (anyNA(x)) {
+    stop(sprintf("'%s' must not hold missing values", arg), call. = FALSE)
+  }
+  invisible(x)
 }
