@@ -482,6 +482,16 @@ KNOWN_ERRORS <- c("invalid color", "empty stone is invalid for moves", "illegal 
                   "nodeid is larger than the size of children pointers",
                   "nodeid vector must be clustered")
 
+# A routine's own failure (its message through Rcpp::stop) or exhausted
+# memory is a fine answer to a bad input; an exception of the standard
+# library (out_of_range, length_error ...) means a bug path was taken.
+deliberate <- function(err) {
+  m <- conditionMessage(err)
+  if (m %in% KNOWN_ERRORS || inherits(err, "Rcpp::exception") ||
+      inherits(err, "std::bad_alloc")) return(NULL)
+  sprintf("unexpected failure %s: %s", class(err)[1], m)
+}
+
 same <- function(got, want, what) {
   if (identical(got, want)) NULL
   else sprintf("%s differs from the model: got %s, expected %s", what,
@@ -543,14 +553,73 @@ check_sgftree_shape <- function(v, text, node_tree) {
   if (length(v$parent) != n || length(v$children) != n) return("tree arrays differ in length")
   if (!all(vapply(v$children, is.integer, TRUE))) return("children are not integer vectors")
   if (n == 0) return(NULL)
-  if (v$parent[1] != 0L || any(v$parent[-1] >= seq_len(n)[-1]) || any(v$parent[-1] < 1L))
+  if (v$parent[1] != 0L || any(v$parent[-1] >= seq_len(n)[-1]) || any(v$parent[-1] < 0L))
     return("a parent does not precede its child")
   if (!identical(v$leaf, which(lengths(v$children) == 0L))) return("leaf does not match children")
   if (sum(nchar(v$data, type = "bytes")) > nchar(text, type = "bytes")) return("node texts longer than the record")
-  validators_accept(v$parent, v$children)
+  # Text such as ((;A)(;B)) gives nodes without a parent, several roots: the
+  # parser's documented result, but not a tree for the validators.
+  if (sum(v$parent == 0L) == 1L) validators_accept(v$parent, v$children)
+}
+
+one_line <- function(text) {
+  is.character(text) && length(text) == 1 && endsWith(text, "\n") &&
+    lengths(regmatches(text, gregexpr("\n", text, useBytes = TRUE))) == 1L
+}
+
+# The console text of the routines that write one: validators one line on
+# FALSE and nothing on TRUE; the coordinate routines the bad element; the
+# parser's self-test its whole listing.
+check_console <- function(entry, args, outcome) {
+  out <- outcome$console
+  if (is.null(out) || !all_args_ok(entry, args)) return(NULL)
+  err <- outcome$error
+  switch(entry,
+    validate_children = , validate_parent = {
+      if (isTRUE(outcome$value) && nzchar(out)) return("a valid tree wrote to the console")
+      if (isFALSE(outcome$value) && !one_line(out)) return("an invalid tree did not write exactly one line")
+      NULL
+    },
+    get_movenumber = , tree_compressor = {
+      if (is.null(err) && nzchar(out)) return("a valid tree wrote to the console")
+      if (!is.null(err) && identical(conditionMessage(err), "Invalid 'children' input") && !one_line(out))
+        return("an invalid tree did not write exactly one line")
+      NULL
+    },
+    char_to_coord = , expand_rectangle = {
+      x <- str_bytes(args[[1]])
+      bad <- if (entry == "char_to_coord") nchar(x, type = "bytes") != 1L else
+        !(nchar(x, type = "bytes") == 2L | vapply(x, function(s) nchar(s, type = "bytes") == 5L &&
+                                                    charToRaw(s)[3] == charToRaw(":"), TRUE))
+      want <- if (any(bad)) paste0(x[which(bad)[1]], "\n") else ""
+      if (!identical(charToRaw(out), charToRaw(want))) return("console text differs from the bad element")
+      NULL
+    },
+    sgftree_test = {
+      text <- args[[1]]
+      if (nchar(text, type = "bytes") > 20000) return(NULL)
+      t <- ref_sgftree(text, FALSE)
+      lines <- vapply(seq_along(t$data), function(i) {
+        paste0(i - 1L, " : ", t$data[i], "\n  parent = ", t$parent[i] - 1L, "\n  children = ",
+               paste(vapply(t$children[[i]] - 1L, function(k) paste0(k, " "), ""), collapse = ""), "\n")
+      }, "")
+      want <- paste0("get_sgftree() has finished!\nSGF = ", text, "\n", paste(lines, collapse = ""))
+      if (!identical(charToRaw(out), charToRaw(want))) return("self-test listing differs from the model")
+      NULL
+    },
+    NULL)
 }
 
 check_case <- function(entry, args, outcome) {
+  # A missing string arrives as the two letters NA.
+  if (entry %in% c("make_sgftree", "prune_sgf", "sgftree_test") && is.character(args[[1]]) &&
+      length(args[[1]]) == 1 && is.na(args[[1]])) args[[1]] <- "NA"
+  p <- check_outcome(entry, args, outcome)
+  if (is.null(p)) p <- check_console(entry, args, outcome)
+  p
+}
+
+check_outcome <- function(entry, args, outcome) {
   if (!is.null(outcome$error)) {
     e <- outcome$error
     if (!inherits(e, "C++Error")) return(sprintf("error without class C++Error: %s (%s)",
@@ -636,10 +705,9 @@ check_case <- function(entry, args, outcome) {
       size <- conv_uint(args[[1]])
       n <- length(args[[2]])
       if (!is.null(err)) {
-        m <- conditionMessage(err)
-        if (m %in% KNOWN_ERRORS || inherits(err, "std::bad_alloc") || inherits(err, "std::length_error")) return(NULL)
-        if (any(c(length(args[[3]]), length(args[[4]]), length(args[[5]])) < n)) return(NULL)
-        return(paste("unexpected error:", m))
+        p <- deliberate(err)
+        if (!is.null(p)) return(p)
+        return(board_model(outcome, suppressWarnings(do.call(model_transitions, args)), "get_transitions"))
       }
       p <- check_transition_frame(v, size)
       if (!is.null(p)) return(p)
@@ -647,7 +715,9 @@ check_case <- function(entry, args, outcome) {
         return("stone vectors shorter than ismove accepted")
       if (!all(v$nodeid %in% conv_int(args[[6]]))) return("nodeid column differs from the argument")
       if (is.unsorted(v$move)) return("move numbers decrease")
-      if (size <= 1e6) replay_linear(v, size) else NULL
+      p <- if (size <= 1e6) replay_linear(v, size)
+      if (!is.null(p)) return(p)
+      board_model(outcome, suppressWarnings(do.call(model_transitions, args)), "get_transitions")
     },
     get_transitiontree = {
       size <- conv_uint(args[[1]])
@@ -657,8 +727,11 @@ check_case <- function(entry, args, outcome) {
       if (!is.null(err)) {
         m <- conditionMessage(err)
         if (!valid) return(same(m, "Invalid 'children' input", "transition tree message"))
-        if (m %in% KNOWN_ERRORS || inherits(err, "std::bad_alloc")) return(NULL)
-        return(paste("unexpected error:", m))
+        p <- deliberate(err)
+        if (!is.null(p)) return(p)
+        if (length(ch) <= 1000 && length(args[[2]]) <= 1000)
+          return(board_model(outcome, suppressWarnings(do.call(model_transitiontree, args)), "get_transitiontree"))
+        return(NULL)
       }
       if (!valid) return("transition tree of an invalid tree")
       lens <- c(length(args[[2]]), length(args[[3]]), length(args[[4]]), length(args[[5]]), length(args[[6]]))
@@ -666,9 +739,25 @@ check_case <- function(entry, args, outcome) {
       p <- check_transition_frame(v, size)
       if (!is.null(p)) return(p)
       ch1 <- lapply(ch, function(x) as.integer(x) + 1L)
-      if (size <= 1e6) replay_tree(v, ch1, size) else NULL
+      p <- if (size <= 1e6) replay_tree(v, ch1, size)
+      if (!is.null(p)) return(p)
+      if (length(ch1) <= 1000 && length(args[[2]]) <= 1000)
+        board_model(outcome, suppressWarnings(do.call(model_transitiontree, args)), "get_transitiontree")
     },
     NULL)
 }
 
 `%||%` <- function(a, b) if (length(a)) a else b
+
+# Compares a transitions outcome with the board model (columns and rows, or
+# the engine's message).
+board_model <- function(outcome, model, what) {
+  if (is.null(model) || isTRUE(model$undefined)) return(NULL)
+  if (!is.null(model$error)) {
+    if (is.null(outcome$error)) return(sprintf("%s: value where the board model fails with \"%s\"", what, model$error))
+    return(same(conditionMessage(outcome$error), model$error, paste(what, "message")))
+  }
+  if (!is.null(outcome$error))
+    return(sprintf("%s: error \"%s\" where the board model gives rows", what, conditionMessage(outcome$error)))
+  same(as.list(outcome$value), as.list(model$value), what)
+}

@@ -24,6 +24,7 @@ if (args[1] == "--dump") {
 
 suppressPackageStartupMessages(library(ishikor))
 source(file.path(here, "check.R"))
+source(file.path(here, "board-model.R"))
 
 if (args[1] == "--list") {
   cat(names(ENTRIES)[vapply(names(ENTRIES), entry_loaded, TRUE)], sep = "\n")
@@ -37,10 +38,22 @@ call_entry <- function(entry, args) {
     warning = function(w) invokeRestart("muffleWarning"))
 }
 
-run_one <- function(fun, args) {
+# Entry points whose console text is checked: their output goes to a file.
+CONSOLE_CHECKED <- c("validate_children", "validate_parent", "get_movenumber",
+                     "tree_compressor", "sgftree_test", "char_to_coord",
+                     "expand_rectangle")
+console_file <- tempfile()
+
+run_one <- function(fun, args, capture = FALSE) {
+  if (capture) { con <- file(console_file, open = "wb"); sink(con) }
   t0 <- proc.time()[["elapsed"]]
   out <- tryCatch(list(value = fun(args)), error = function(e) list(error = e))
   out$elapsed <- proc.time()[["elapsed"]] - t0
+  if (capture) {
+    sink(); close(con)
+    size <- file.size(console_file)
+    out$console <- if (size > 0) readChar(console_file, size, useBytes = TRUE) else ""
+  }
   out
 }
 
@@ -50,7 +63,7 @@ if (big) {
   result <- args[5]; limit <- as.numeric(args[6])
   case <- big_cases()[[k]]
   entry <- case$entry
-  todo <- list(list(index = k, seed = NA, make = case$args))
+  todo <- list(list(index = k, seed = NA, make = case$args, expect = case$expect))
 } else {
   entry <- args[1]; seed <- as.numeric(args[2])
   from <- as.integer(args[3]); to <- as.integer(args[4])
@@ -70,16 +83,23 @@ sink(nullfile())
 for (case in todo) {
   cat(case$index, "\n", file = progress)
   cargs <- case$make()
+  # Self-test of the harness: ISHIKOR_FUZZ_CRASH=entry:index kills this
+  # process at that case, as a crash of the library would.
+  if (identical(Sys.getenv("ISHIKOR_FUZZ_CRASH"), paste0(entry, ":", case$index)))
+    tools::pskill(Sys.getpid(), 11L)
   # Now and then the package's R function instead of the bare entry point:
   # any R error is fine there, a crash is not.
   use_r <- !big && !is.null(rfun) && (case$seed %% 10L) == 0L
   out <- if (use_r) run_one(function(a) withCallingHandlers(do.call(rfun, a, quote = TRUE),
                                                             warning = function(w) invokeRestart("muffleWarning")), cargs)
-         else run_one(function(a) call_entry(entry, a), cargs)
+         else run_one(function(a) call_entry(entry, a), cargs,
+                      capture = entry %in% CONSOLE_CHECKED && object.size(cargs) < 1e6)
   busy <- busy + out$elapsed
   slowest <- max(slowest, out$elapsed)
   problem <- if (use_r) NULL else tryCatch(check_case(entry, cargs, out),
                                           error = function(e) paste("checker failed:", conditionMessage(e)))
+  if (is.null(problem) && !is.null(case$expect) && is.null(out$error) && !isTRUE(case$expect(out$value)))
+    problem <- "result differs from the expected one"
   if (is.null(problem) && out$elapsed > limit)
     problem <- sprintf("case took %.1f s (limit %.1f s)", out$elapsed, limit)
   if (use_r) counts["rfun"] <- counts["rfun"] + 1

@@ -162,7 +162,7 @@ board_size <- function() {
 # (colours 1, 2, coordinates on the board), with illegal stones mixed in.
 random_stones <- function(n, size) {
   s <- if (is.na(size) || size < 0 || size > 60) 19 else floor(size)
-  legalish <- coin(0.6)
+  legalish <- coin(0.7)
   hi <- if (legalish) max(1, s) else s + 3
   lo <- if (legalish) 1 else 0
   x <- sample(lo:hi, n, replace = TRUE)
@@ -176,15 +176,19 @@ random_stones <- function(n, size) {
     k <- seq_along(pts)
     x[k] <- lo + (pts - 1) %% (hi - lo + 1)
     y[k] <- lo + (pts - 1) %/% (hi - lo + 1)
+    # once the points run out: passes, or setup stones
+    rest <- setdiff(seq_len(n), k)
+    if (length(rest)) {
+      if (coin()) { x[rest] <- 0; y[rest] <- 0 } else ismove[rest] <- FALSE
+    }
   }
   list(ismove = ismove, x = x, y = y, color = color)
 }
 
 # Optional type changes of stone vectors (doubles, integers, logicals, NA).
 retype <- function(v) {
-  switch(sample.int(6, 1), v, as.integer(v), as.numeric(v) + 0.5,
-         { if (length(v)) v[sample.int(length(v), 1)] <- NA; v },
-         v, v)
+  switch(sample.int(12, 1), as.integer(v), as.numeric(v) + 0.5,
+         { if (length(v)) v[sample.int(length(v), 1)] <- NA; v }, v, v, v, v, v, v, v, v, v)
 }
 
 # ---------------------------------------------------------------------------
@@ -329,7 +333,7 @@ gen_case <- function(entry, seed) {
         nodes <- rep(r$values[o], r$lengths[o]) }
       if (coin(0.2) && m > 2) nodes[sample.int(m, 1)] <- pick(c(0L, 1L, n, n + 1L, -1L, NA))
       if (!one) { nodes <- nodes - 1L; ch <- lapply(ch, function(v) v - 1L) }
-      ch <- break_children(ch)
+      if (coin(0.4)) ch <- break_children(ch)
       if (coin(0.1)) { k <- sample.int(3, 1) + 1; st[[k]] <- st[[k]][seq_len(max(0, m - 1))] }
       list(size, st$ismove, retype(st$x), retype(st$y), retype(st$color),
            nodes, ch, one)
@@ -406,9 +410,11 @@ big_cases <- function() {
     list(name = "branch tree of a 50 MB record", entry = "make_sgftree",
          args = function() list(long_record(50), FALSE)),
     list(name = "node tree nested 10^6 deep", entry = "make_sgftree",
-         args = function() list(deep(1e6), TRUE)),
+         args = function() list(deep(1e6), TRUE),
+         expect = function(v) identical(v$parent, 0:(1e6 - 1)) && all(v$data == "")),
     list(name = "branch tree nested 10^6 deep", entry = "make_sgftree",
-         args = function() list(deep(1e6), FALSE)),
+         args = function() list(deep(1e6), FALSE),
+         expect = function(v) identical(v$parent, 0:(1e6 - 1)) && all(v$data == ";")),
     list(name = "10^6 unclosed branches", entry = "make_sgftree",
          args = function() list(strrep("(;", 1e6), TRUE)),
     list(name = "self-test of a 10^6-node branch tree", entry = "sgftree_test",
@@ -418,9 +424,23 @@ big_cases <- function() {
     list(name = "prune a 50 MB record (last)", entry = "prune_sgf",
          args = function() list(long_record(50), FALSE)),
     list(name = "prune 10^6 nested branches", entry = "prune_sgf",
-         args = function() list(deep(1e6), TRUE)),
+         args = function() list(deep(1e6), TRUE),
+         expect = function(v) identical(v, strrep(";", 1e6))),
     list(name = "prune 10^5 sibling branches (last)", entry = "prune_sgf",
          args = function() list(paste0("(;A", strrep("(;B)", 1e5), ")"), FALSE)),
+    list(name = "prune 10^3 levels of 10^3 siblings (last)", entry = "prune_sgf",
+         args = function() list(paste0(strrep(paste0(strrep("(;B)", 999), "(;A"), 1000),
+                                       strrep(")", 1000)), FALSE)),
+    list(name = "prune 10^3 levels of 10^3 siblings (first)", entry = "prune_sgf",
+         args = function() list(paste0(strrep(paste0("(;A", strrep("(;B)", 999)), 1000),
+                                       strrep(")", 1000)), TRUE)),
+    list(name = "prune a comb of 5 x 10^5 levels (last)", entry = "prune_sgf",
+         args = function() list(paste0(strrep("(;a", 5e5), strrep("(;b))", 5e5)), FALSE),
+         expect = function(v) identical(v, ";a;b")),
+    list(name = "prune 10^6 brackets and backslashes", entry = "prune_sgf",
+         args = function() list(paste0("(;C", strrep("[\\](\\[)", 1e6), ")"), FALSE)),
+    list(name = "self-test of a 50 MB record", entry = "sgftree_test",
+         args = function() list(long_record(50))),
     list(name = "validate a 10^6-node chain", entry = "validate_children",
          args = function() list(chain(1e6))),
     list(name = "validate a 10^6-node cycle", entry = "validate_children",
@@ -450,8 +470,18 @@ big_cases <- function() {
     list(name = "transition tree of a 10^6-node comb", entry = "get_transitiontree",
          args = function() list(19, logical(0), numeric(0), numeric(0), numeric(0),
                                 integer(0), big_children("comb"), TRUE)),
+    list(name = "transition tree of a 10^6-node comb with stones", entry = "get_transitiontree",
+         args = function() {
+           n <- 1e6
+           k <- seq_len(n)
+           list(19, rep(c(TRUE, FALSE), length.out = n), (k %% 19) + 1, ((k %/% 19) %% 19) + 1,
+                rep(1:2, length.out = n), k, big_children("comb"), TRUE)
+         }),
+    list(name = "illegal move on a 1000-line board (summary)", entry = "get_transitions",
+         args = function() list(1000, c(TRUE, TRUE), c(5, 5), c(5, 5), c(1, 2), 1L)),
     list(name = "capture of a 10^6-stone chain", entry = "get_transitions",
-         args = function() fill(1000)),
+         args = function() fill(1000),
+         expect = function(v) nrow(v) == 2 * (1e6 - 1) + 1 && sum(v$value == -1L) == 1e6 - 1),
     list(name = "10^6 passes", entry = "get_transitions",
          args = function() list(19, rep(TRUE, 1e6), rep(20, 1e6), rep(20, 1e6),
                                 rep(1:2, length.out = 1e6), 1L)),

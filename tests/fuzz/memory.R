@@ -1,8 +1,10 @@
 # Peak resident memory of parsing a 50 MB record as a node tree, above the
 # baseline of an R process that holds the same text, measured with
 # /usr/bin/time -v in child processes.
-#   Rscript tests/fuzz/memory.R [--lib=.lib] [--mb=50]
-opts <- list(lib = ".lib", mb = "50")
+#   Rscript tests/fuzz/memory.R [--lib=.lib] [--mb=50] [--kind=corpus|moves]
+# corpus: the corpus games as variations of one record; moves: one line of
+# bare moves (;B[pd];W[dp]...), the densest in nodes a record gets.
+opts <- list(lib = ".lib", mb = "50", kind = "corpus")
 for (a in commandArgs(trailingOnly = TRUE)) {
   kv <- regmatches(a, regexec("^--([a-z]+)=(.*)$", a))[[1]]
   opts[[kv[2]]] <- kv[3]
@@ -22,7 +24,11 @@ games <- games[startsWith(games, "(")]
 inner <- sub("\\)\\s*$", ")", games)
 need <- mb * 2^20
 reps <- ceiling(need / sum(nchar(inner, type = "bytes")))
-text <- paste0("(;GM[1]FF[4]SZ[19]", paste(rep(inner, reps), collapse = "\n"), ")")
+text <- if (opts$kind == "moves") {
+  pts <- paste0(letters[1:19], rep(letters[1:19], each = 19))
+  moves <- paste0(c(";B[", ";W["), sample(pts, 2e4, replace = TRUE), "]")
+  paste0("(;GM[1]FF[4]SZ[19]", strrep(paste(moves, collapse = ""), ceiling(need / 1.2e5)), ")")
+} else paste0("(;GM[1]FF[4]SZ[19]", paste(rep(inner, reps), collapse = "\n"), ")")
 record <- tempfile(fileext = ".sgf")
 writeBin(charToRaw(text), record)
 size <- file.size(record)
