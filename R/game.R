@@ -150,8 +150,9 @@ print.ishikor_collection <- function(x, ...) {
   if (length(x)) {
     info <- game_info(x[seq_len(min(length(x), 10L))])
     info$file <- basename(info$file)
-    print(info[c("file", "game", "black", "white", "size", "result",
-                 "moves", "variations")], row.names = FALSE)
+    shown <- c("file", if (any(info$game > 1L)) "game", "black", "white",
+               "size", "moves", "result")
+    print(info[shown], row.names = FALSE)
     if (length(x) > 10L) cat("... and", length(x) - 10L, "more\n")
   }
   if (NROW(failures)) {

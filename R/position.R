@@ -62,7 +62,7 @@ position <- function(game, node = NULL, move = NULL) {
     node <- as.integer(node)
   }
   size <- board_size(game)
-  path <- node_path(game$parent, node)
+  path <- get_branchpath(game$parent, node)
   stones <- sgf_stones(game, path)
   # The path replayed as a chain of its own, node k of the path numbered k.
   chain <- c(as.list(seq_along(path)[-1L]), list(integer()))
@@ -106,16 +106,6 @@ position_from_changes <- function(changes, size, node, players) {
                                     move = changes$move[played]),
                  players = players),
             class = "ishikor_position")
-}
-
-# The nodes from the root to `node`.
-node_path <- function(parent, node) {
-  path <- integer()
-  while (node > 0L) {
-    path <- c(node, path)
-    node <- parent[node]
-  }
-  path
 }
 
 main_line_node <- function(game, move) {
