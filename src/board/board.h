@@ -64,13 +64,23 @@ class Kobanto {
 
   void GobackToMove(int move);
   void GobackToNode(int nodeid);
-  // Undoes every record after the first `length`, newest first, drops them,
-  // and sets the node id and move number to the given ones.
-  void Rewind(std::size_t length, int nodeid, unsigned int movenumber);
+  // The engine's state apart from the grid: enough to come back to it by
+  // undoing the records made since.
+  struct Snapshot {
+    std::size_t length;
+    int nodeid;
+    unsigned int movenumber;
+    int capturedblack;
+    int capturedwhite;
+  };
+  Snapshot Save() const;
+  // Undoes every record made since `saved`, newest first, drops them, and
+  // gives the counters back their saved values. The captured counts come back
+  // exactly, even when the undone records include setup removals (which never
+  // raised a count).
+  void Restore(const Snapshot& saved);
 
   const std::vector<Transition>& History() const { return transitions; }
-  int NodeId() const { return nodeid; }
-  unsigned int MoveNumber() const { return movenumber; }
 
  private:
   // A chain walk in progress at one stone: the stone and the index of the

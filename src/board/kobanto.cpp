@@ -277,10 +277,16 @@ void Kobanto::GobackToNode(int nodeid) {
   this->nodeid = nodeid;
 }
 
-void Kobanto::Rewind(std::size_t length, int nodeid, unsigned int movenumber) {
-  UndoTo(length);
-  this->nodeid = nodeid;
-  this->movenumber = movenumber;
+Kobanto::Snapshot Kobanto::Save() const {
+  return Snapshot{transitions.size(), nodeid, movenumber, capturedblack, capturedwhite};
+}
+
+void Kobanto::Restore(const Snapshot& saved) {
+  UndoTo(saved.length);
+  nodeid = saved.nodeid;
+  movenumber = saved.movenumber;
+  capturedblack = saved.capturedblack;
+  capturedwhite = saved.capturedwhite;
 }
 
 }  // namespace ishikor

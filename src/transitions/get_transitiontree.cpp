@@ -30,14 +30,11 @@ void CheckClustered(const std::vector<int>& nodeid, std::size_t nodes) {
   }
 }
 
-// A node being visited: where its ancestors' records end in the engine's
-// history, the engine's node id and move number on entry, and the next
-// child to descend into.
+// A node being visited: the engine's state on entry (its history then holds
+// exactly the ancestors' records) and the next child to descend into.
 struct Visit {
   unsigned int node;
-  std::size_t inherited;
-  int entry_nodeid;
-  unsigned int entry_movenumber;
+  Kobanto::Snapshot entry;
   std::size_t next_child;
 };
 
@@ -64,9 +61,8 @@ void GetTransitionTree(Kobanto& engine, std::vector<Transition>& output,
                        const std::vector<std::size_t>& startpos) {
   std::vector<Visit> stack;
   auto enter = [&](unsigned int node) {
-    const std::size_t inherited = engine.History().size();
-    stack.push_back(Visit{node, inherited, engine.NodeId(), engine.MoveNumber(), 0});
-    PlayNode(node, inherited, engine, output, stones, startpos);
+    stack.push_back(Visit{node, engine.Save(), 0});
+    PlayNode(node, stack.back().entry.length, engine, output, stones, startpos);
   };
   enter(0);
   while (!stack.empty()) {
@@ -77,7 +73,7 @@ void GetTransitionTree(Kobanto& engine, std::vector<Transition>& output,
       enter(child);
       continue;
     }
-    engine.Rewind(top.inherited, top.entry_nodeid, top.entry_movenumber);
+    engine.Restore(top.entry);
     stack.pop_back();
   }
 }
@@ -94,7 +90,7 @@ DataFrame get_transitiontree(unsigned int boardsize, std::vector<bool> ismove,
     // In 32 bits: R's missing integer wraps to the largest value.
     for (int& v : nodeid) v = static_cast<int>(static_cast<std::uint32_t>(v) - 1u);
   }
-  if (!ValidateChildren(children)) Stop("Invalid 'children' input");
+  RequireValidChildren(children);
   const std::size_t n = ismove.size();
   if (x.size() != n || y.size() != n || color.size() != n || nodeid.size() != n) {
     Stop("x, y, ismove, color, and nodeid vectors must be the same size");

@@ -179,3 +179,14 @@ test_that("random trees replay every variation as its own line of stones", {
     expect_identical(got, expected, info = paste("trial", trial))
   }
 })
+
+test_that("rewinding a setup removal between variations keeps the captured counts", {
+  # Node 2 replaces the black setup stone with a white one (a removal record
+  # that is not a capture); node 3, its sibling, then plays an illegal move
+  # whose board summary must still show no captured stone.
+  out <- console_and_error(native("get_transitiontree", 3,
+    c(FALSE, FALSE, TRUE), c(2, 2, 2), c(2, 2, 2), c(1, 2, 1), c(1L, 2L, 3L),
+    list(c(2L, 3L), integer(0), integer(0)), TRUE))
+  expect_identical(conditionMessage(out$error), "illegal move")
+  expect_match(out$output, "\ncaptured\n Black = 0\n white = 0\n", fixed = TRUE)
+})
