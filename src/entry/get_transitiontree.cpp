@@ -1,4 +1,5 @@
 #include "entry/frame.h"
+#include "ishikor.h"
 #include "transitions/transitions.h"
 
 RcppExport SEXP ishikor_get_transitiontree(SEXP boardsize, SEXP ismove, SEXP x, SEXP y, SEXP color, SEXP nodeid, SEXP children, SEXP one_based) {

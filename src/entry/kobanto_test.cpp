@@ -1,4 +1,5 @@
 #include "entry/frame.h"
+#include "ishikor.h"
 #include "board/board.h"
 
 RcppExport SEXP ishikor_kobanto_test(SEXP nodeid) {
