@@ -83,10 +83,12 @@ sink(nullfile())
 for (case in todo) {
   cat(case$index, "\n", file = progress)
   cargs <- case$make()
-  # Self-test of the harness: ISHIKOR_FUZZ_CRASH=entry:index kills this
-  # process at that case, as a crash of the library would.
-  if (identical(Sys.getenv("ISHIKOR_FUZZ_CRASH"), paste0(entry, ":", case$index)))
-    tools::pskill(Sys.getpid(), 11L)
+  # Self-tests of the harness: ISHIKOR_FUZZ_CRASH=entry:index kills this
+  # process at that case, as a crash of the library would;
+  # ISHIKOR_FUZZ_HANG=entry:index makes it hang there.
+  here_case <- paste0(entry, ":", case$index)
+  if (identical(Sys.getenv("ISHIKOR_FUZZ_CRASH"), here_case)) tools::pskill(Sys.getpid(), 11L)
+  if (identical(Sys.getenv("ISHIKOR_FUZZ_HANG"), here_case)) Sys.sleep(1e6)
   # Now and then the package's R function instead of the bare entry point:
   # any R error is fine there, a crash is not.
   use_r <- !big && !is.null(rfun) && (case$seed %% 10L) == 0L
