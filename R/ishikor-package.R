@@ -57,11 +57,21 @@ check_children <- function(x, arg = deparse(substitute(x))) {
     stop(sprintf("'%s' must be a list of integer vectors", arg),
          call. = FALSE)
   }
-  ok <- vapply(x, function(e) (is.numeric(e) || is.logical(e)) &&
-                 !is.factor(e), logical(1))
+  # Primitives only: a closure per element costs seconds on a million nodes.
+  # is.numeric is FALSE for factors.
+  ok <- vapply(x, is.numeric, NA, USE.NAMES = FALSE) |
+    vapply(x, is.logical, NA, USE.NAMES = FALSE)
   if (!all(ok)) {
     stop(sprintf("element %d of '%s' is not a numeric vector", which(!ok)[1L],
                  arg), call. = FALSE)
+  }
+  invisible(x)
+}
+
+check_whole <- function(x, arg = deparse(substitute(x))) {
+  if (!(is.numeric(x) || is.logical(x)) || is.factor(x) || length(x) != 1L ||
+      is.na(x) || x != trunc(x) || abs(x) > .Machine$integer.max) {
+    stop(sprintf("'%s' must be a single whole number", arg), call. = FALSE)
   }
   invisible(x)
 }

@@ -9,6 +9,8 @@
 
 #include <vector>
 
+#include "entry/results.h"
+
 namespace ishikor {
 
 // Internal children form: N lists of child numbers.
@@ -27,9 +29,45 @@ bool ValidateParent(const ParentForm& parent);
 // 4294967295, which validation reports as out of bounds).
 void ShiftToZeroBased(ChildrenForm& children);
 
+// Subtracts 1 from every parent value with 32-bit two's-complement
+// wrap-around (R's missing integer, the smallest, becomes the largest).
+void ShiftToZeroBased(ParentForm& parent);
+
+// Raises "Invalid 'children' input" unless ValidateChildren accepts
+// `children` (its console line comes first).
+void RequireValidChildren(const ChildrenForm& children);
+
+// Appends `nodeid` and then its ancestors, up to the first negative parent
+// value, to `path`. Walks in a loop; raises an error for a node number of N
+// or more (at the start or on the path) and for a cycle, so it never reads
+// outside `parent` nor walks more than N steps.
+void GetBranchPath(int nodeid, std::vector<int>& path, const ParentForm& parent);
+
+// Stores into `result` the move number of `nodeid` and of every node below
+// it, `movenumber` being that of its parent: depth-first, parent before
+// children, children in list order, with an explicit stack. `children` must
+// be a valid tree and `ismove` and `result` at least N long.
+void GetMoveNumber(unsigned int nodeid, int movenumber, std::vector<int>& result,
+                   const std::vector<bool>& ismove, const ChildrenForm& children);
+
+// Numbers the segments (unbranched runs) below the segment that starts at
+// `nodeid`, whose new index is already set: depth-first, the children of a
+// branch node in list order, the whole subtree of a child before its next
+// sibling. `counter` holds the last number handed out. Runs are followed in
+// a loop and branch points through an explicit stack. `children` must be a
+// valid tree.
+void AssignNewIndex(unsigned int nodeid, int& counter, const ChildrenForm& children,
+                    std::vector<int>& newindex);
+
 // Entry routines, R numbering in.
 bool validate_children(std::vector<std::vector<int>> children);
 bool validate_parent(std::vector<int> parent);
+std::vector<int> children_to_parentC(std::vector<std::vector<int>> children);
+std::vector<std::vector<int>> parent_to_childrenC(std::vector<int> parent);
+std::vector<int> get_branchpath(std::vector<int> parent, int nodeid, bool one_based);
+std::vector<int> get_movenumber(std::vector<bool> ismove, ChildrenForm children,
+                                bool one_based);
+NamedList tree_compressor(ChildrenForm children, bool one_based);
 
 }  // namespace ishikor
 

@@ -65,6 +65,16 @@ void ShiftToZeroBased(ChildrenForm& children) {
   }
 }
 
+void ShiftToZeroBased(ParentForm& parent) {
+  for (int& p : parent) {
+    p = static_cast<int>(static_cast<std::uint32_t>(p) - 1u);
+  }
+}
+
+void RequireValidChildren(const ChildrenForm& children) {
+  if (!ValidateChildren(children)) Stop("Invalid 'children' input");
+}
+
 bool validate_children(std::vector<std::vector<int>> children) {
   ChildrenForm internal(children.size());
   for (std::size_t i = 0; i < children.size(); ++i) {
@@ -81,10 +91,7 @@ bool validate_children(std::vector<std::vector<int>> children) {
 }
 
 bool validate_parent(std::vector<int> parent) {
-  // 32-bit two's-complement wrap: R's missing integer becomes the largest.
-  for (int& p : parent) {
-    p = static_cast<int>(static_cast<std::uint32_t>(p) - 1u);
-  }
+  ShiftToZeroBased(parent);
   return ValidateParent(parent);
 }
 

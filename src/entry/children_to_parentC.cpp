@@ -1,0 +1,6 @@
+#include "entry/frame.h"
+#include "gametree/gametree.h"
+
+RcppExport SEXP ishikor_children_to_parentC(SEXP children) {
+  return ishikor::entry::Call(ishikor::children_to_parentC, children);
+}
