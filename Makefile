@@ -18,13 +18,17 @@ export MAKEFLAGS_R := -j$(JOBS)
 
 DEBS := r-base-dev r-cran-rcpp r-cran-testthat
 
-.PHONY: deps install demo test sanitize check man clean bench
+.PHONY: deps install demo test sanitize check man clean
 
 deps:
 	@bash tools/ensure-debs.sh $(DEBS) $(EXTRA_DEBS)
 
 install: deps
 	@mkdir -p $(R_LIB)
+	@# R's make does not track headers: a header newer than the library means
+	@# every object is rebuilt.
+	@if [ -f src/ishikor.so ] && [ -n "$$(find src -name '*.h' -newer src/ishikor.so)" ]; then \
+	  find src -name '*.o' -delete; fi
 	MAKEFLAGS=$(MAKEFLAGS_R) R_MAKEVARS_USER=$(CURDIR)/tools/Makevars.dev \
 	  R CMD INSTALL --no-test-load --library=$(R_LIB) . > .install.log 2>&1 \
 	  || { cat .install.log; exit 1; }

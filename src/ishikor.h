@@ -10,7 +10,18 @@ extern "C" {
 #endif
 
 SEXP ishikor_char_to_coord(SEXP charvec);
+SEXP ishikor_children_to_parentC(SEXP children);
 SEXP ishikor_expand_rectangle(SEXP rectvec);
+SEXP ishikor_get_branchpath(SEXP parent, SEXP nodeid, SEXP one_based);
+SEXP ishikor_get_movenumber(SEXP ismove, SEXP children, SEXP one_based);
+SEXP ishikor_get_transitions(SEXP boardsize, SEXP ismove, SEXP x, SEXP y, SEXP color, SEXP nodeid);
+SEXP ishikor_get_transitiontree(SEXP boardsize, SEXP ismove, SEXP x, SEXP y, SEXP color, SEXP nodeid, SEXP children, SEXP one_based);
+SEXP ishikor_kobanto_test(SEXP nodeid);
+SEXP ishikor_make_sgftree(SEXP sgf, SEXP node_tree);
+SEXP ishikor_parent_to_childrenC(SEXP parent);
+SEXP ishikor_prune_sgf(SEXP sgf, SEXP keep_first);
+SEXP ishikor_sgftree_test(SEXP sgf);
+SEXP ishikor_tree_compressor(SEXP children, SEXP one_based);
 SEXP ishikor_validate_children(SEXP children);
 SEXP ishikor_validate_parent(SEXP parent);
 

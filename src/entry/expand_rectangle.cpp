@@ -1,4 +1,5 @@
 #include "entry/frame.h"
+#include "ishikor.h"
 #include "sgf/sgf.h"
 
 RcppExport SEXP ishikor_expand_rectangle(SEXP rectvec) {

@@ -16,6 +16,7 @@
 
 #include <Rcpp.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -229,6 +230,38 @@ inline SEXP Wrap(const std::vector<std::vector<int>>& value) {
   Rcpp::Shield<SEXP> out(Rf_allocVector(VECSXP, static_cast<R_xlen_t>(value.size())));
   for (std::size_t i = 0; i < value.size(); ++i) {
     SET_VECTOR_ELT(out, static_cast<R_xlen_t>(i), Wrap(value[i]));
+  }
+  return out;
+}
+
+inline SEXP Wrap(const TextSpans& value) {
+  const R_xlen_t n = static_cast<R_xlen_t>(value.spans.size());
+  Rcpp::Shield<SEXP> out(Rf_allocVector(STRSXP, n));
+  const char* base = value.text.data();
+  for (R_xlen_t i = 0; i < n; ++i) {
+    const TextSpan& span = value.spans[static_cast<std::size_t>(i)];
+    SET_STRING_ELT(out, i, Rf_mkCharLenCE(base + span.begin, static_cast<int>(span.length), CE_NATIVE));
+  }
+  return out;
+}
+
+// Every empty vector of the list is one shared integer(0): R copies an
+// element before changing it, so sharing is invisible to R code.
+inline SEXP Wrap(const IntLists& value) {
+  const R_xlen_t n = static_cast<R_xlen_t>(value.starts.size()) - 1;
+  Rcpp::Shield<SEXP> out(Rf_allocVector(VECSXP, n));
+  Rcpp::Shield<SEXP> empty(Rf_allocVector(INTSXP, 0));
+  for (R_xlen_t i = 0; i < n; ++i) {
+    const std::size_t from = value.starts[static_cast<std::size_t>(i)];
+    const std::size_t to = value.starts[static_cast<std::size_t>(i) + 1];
+    if (from == to) {
+      SET_VECTOR_ELT(out, i, empty);
+      continue;
+    }
+    SEXP element = Rf_allocVector(INTSXP, static_cast<R_xlen_t>(to - from));
+    SET_VECTOR_ELT(out, i, element);
+    std::copy(value.values.begin() + static_cast<std::ptrdiff_t>(from),
+              value.values.begin() + static_cast<std::ptrdiff_t>(to), INTEGER(element));
   }
   return out;
 }

@@ -1,4 +1,5 @@
 #include "entry/frame.h"
+#include "ishikor.h"
 #include "gametree/gametree.h"
 
 RcppExport SEXP ishikor_validate_parent(SEXP parent) {
