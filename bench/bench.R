@@ -25,7 +25,7 @@ run <- function(cmd, args, ...) {
   if (!identical(status, 0L) && !is.null(status) && !is.character(status)) {
     stop(cmd, " failed with status ", status)
   }
-  status
+  invisible(status)
 }
 
 # ---------------------------------------------------------------------------
@@ -38,49 +38,28 @@ files <- sort(list.files(corpus, pattern = "\\.sgf$", recursive = TRUE,
 writeLines(files, file.path(out, "list-corpus"))
 run("node", c(file.path(here, "peers.js"), "prep", out))
 
-read_bytes <- function(path) readChar(path, file.size(path), useBytes = TRUE)
-big <- read_bytes(file.path(out, "big.sgf"))
-deep <- lapply(c(d2 = "deep2000.sgf", d20 = "deep20000.sgf",
-                 l2 = "deep2000-last.sgf", l20 = "deep20000-last.sgf"),
-               function(f) read_bytes(file.path(out, f)))
-parsed <- readLines(file.path(out, "list-parsed"))
-texts <- lapply(parsed, read_bytes)
-corpus_bytes <- sum(file.size(parsed))
-big_bytes <- file.size(file.path(out, "big.sgf"))
-
-# (d): the tree of (b) as stone vectors and children lists.
-parent <- scan(file.path(out, "big.parent"), integer(), quiet = TRUE)
-stones <- matrix(scan(file.path(out, "big.stones"), integer(), quiet = TRUE),
-                 ncol = 4, byrow = TRUE)
-n_nodes <- length(parent)
-children <- unname(split(seq_len(n_nodes)[-1],
-                         factor(parent[-1], levels = seq_len(n_nodes))))
-children <- lapply(children, as.integer)
-tree_args <- list(19L, rep(TRUE, nrow(stones)), stones[, 2], stones[, 3],
-                  stones[, 4], stones[, 1], children, TRUE)
-
-# Main lines of (a), as the peer extracted them.
-ml <- read.table(file.path(out, "mainlines.tsv"), sep = "\t",
-                 col.names = c("record", "ismove", "x", "y", "color"))
-ml_size <- read.table(file.path(out, "mainlines-size.tsv"), sep = "\t",
-                      col.names = c("record", "size"))
-lines <- lapply(split(ml, factor(ml$record, levels = ml_size$record)),
-                function(d) list(ismove = d$ismove == 1L, x = d$x, y = d$y,
-                                 color = d$color))
-for (i in seq_along(lines)) lines[[i]]$size <- ml_size$size[[i]]
-line_moves <- sum(ml$ismove)
+source(file.path(here, "inputs.R"))
+I <- load_inputs(out)
+fig <- figures(I)
+big <- I$big
+big_bytes <- I$big_bytes
+corpus_bytes <- I$corpus_bytes
+parsed <- I$parsed
+lines <- I$lines
+line_moves <- I$line_moves
+moves <- I$tree_moves
 
 # ---------------------------------------------------------------------------
 # Checks that the inputs are what they claim (not timed)
 
 tree_b <- make_sgftree(big, TRUE)
-stopifnot(length(tree_b$data) == n_nodes, identical(tree_b$parent, parent))
-say("(b) ", n_nodes, " nodes, ", big_bytes, " bytes; node tree matches the ",
+stopifnot(identical(tree_b$parent, I$parent))
+say("(b) ", length(I$parent), " nodes, ", big_bytes, " bytes; node tree matches the ",
     "generated tree")
 rm(tree_b)
-frame <- do.call(get_transitiontree, tree_args)
-stopifnot(sum(frame$ismove) == nrow(stones))
-say("(d) the engine replays all ", nrow(stones), " moves of (b): ",
+frame <- fig$tree()
+stopifnot(sum(frame$ismove) == moves)
+say("(d) the engine replays all ", moves, " moves of (b): ",
     nrow(frame), " transitions")
 rm(frame)
 bad <- 0L
@@ -110,20 +89,9 @@ measure <- function(f) {
   stats::median(times)
 }
 
-say("timing ishikor (", reps, " runs after a warm-up each)")
+say("timing ishikor (", reps, " runs after a warm-up for each figure)")
 t <- list()
-t$parse_big <- measure(function() make_sgftree(big, TRUE))
-t$parse_corpus <- measure(function() for (s in texts) make_sgftree(s, TRUE))
-t$prune_d2 <- measure(function() prune_sgf(deep$d2, TRUE))
-t$prune_d20 <- measure(function() prune_sgf(deep$d20, TRUE))
-t$prune_l2 <- measure(function() prune_sgf(deep$l2, FALSE))
-t$prune_l20 <- measure(function() prune_sgf(deep$l20, FALSE))
-t$prune_big <- measure(function() prune_sgf(big, TRUE))
-t$prune_big_last <- measure(function() prune_sgf(big, FALSE))
-t$tree <- measure(function() do.call(get_transitiontree, tree_args))
-t$lines <- measure(function() {
-  for (l in lines) get_transitions(l$size, l$ismove, l$x, l$y, l$color, 1L)
-})
+for (name in names(fig)) t[[name]] <- measure(fig[[name]])
 
 say("timing the ceiling scan")
 scan_median <- function(list_file) {
@@ -198,7 +166,6 @@ row("prune_sgf (b) keep_first vs ceiling scan, MB/s",
 r <- mb(big_bytes, t$prune_big_last) / mb(big_bytes, ceiling_big)
 row("prune_sgf (b) keep last vs ceiling scan, MB/s",
     f1(mb(big_bytes, t$prune_big_last)), f1(mb(big_bytes, ceiling_big)), r, "-", NA)
-moves <- nrow(stones)
 r <- peer$board_tree / t$tree
 row("get_transitiontree (d) vs @sabaki/go-board, moves/s",
     f1(moves / t$tree), f1(moves / peer$board_tree), r, ">= 100", r >= 100)
