@@ -95,7 +95,8 @@ for (name in names(fig)) t[[name]] <- measure(fig[[name]])
 
 say("timing the ceiling scan")
 scan_median <- function(list_file) {
-  res <- run(file.path(out, "scan"), c(reps, list_file), stdout = TRUE)
+  # A run takes milliseconds: many runs steady the median.
+  res <- run(file.path(out, "scan"), c(max(reps, 31L), list_file), stdout = TRUE)
   as.numeric(strsplit(res[[1]], " ")[[1]][[1]])
 }
 writeLines(file.path(out, "big.sgf"), file.path(out, "list-big"))
@@ -147,6 +148,9 @@ row("make_sgftree (b) vs @sabaki/sgf parse, MB/s",
 r <- mb(big_bytes, t$parse_big) / mb(big_bytes, ceiling_big)
 row("make_sgftree (b) vs ceiling scan, MB/s",
     f1(mb(big_bytes, t$parse_big)), f1(mb(big_bytes, ceiling_big)), r, ">= 0.40", r >= 0.40)
+r <- mb(big_bytes, t$parse_big_read) / mb(big_bytes, peer$sgf_big)
+row("make_sgftree (b), then every string read, vs @sabaki/sgf, MB/s",
+    f1(mb(big_bytes, t$parse_big_read)), f1(mb(big_bytes, peer$sgf_big)), r, "-", NA)
 r <- peer$sgf_corpus / t$parse_corpus
 row("make_sgftree (a) per record vs @sabaki/sgf, MB/s",
     f1(mb(corpus_bytes, t$parse_corpus)), f1(mb(corpus_bytes, peer$sgf_corpus)), r,

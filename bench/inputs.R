@@ -43,8 +43,15 @@ load_inputs <- function(out) {
 
 # One closure per timed figure: exactly the work that is timed.
 figures <- function(I) {
+  force(I)
   list(
     parse_big = function() make_sgftree(I$big, TRUE),
+    # The same, then every string of "data" made into an R string (a plain
+    # copy of the vector), as a user who reads them all pays it.
+    parse_big_read = function() {
+      d <- make_sgftree(I$big, TRUE)$data
+      d[seq_along(d)]
+    },
     parse_corpus = function() for (s in I$texts) make_sgftree(s, TRUE),
     prune_d2 = function() prune_sgf(I$deep$d2, TRUE),
     prune_d20 = function() prune_sgf(I$deep$d20, TRUE),
