@@ -19,8 +19,11 @@ struct Held {
   R_xlen_t count;
 };
 
-// data1: an external pointer to the Held; data2: R_NilValue, or the plain
-// character vector once every string has been made.
+// data1: an external pointer to the Held. data2: R_NilValue at first; a
+// list holding every string made so far (NULL for those not yet made) once
+// one element has been read, so that each string is made once and stays
+// protected by the vector, as R expects of what it reads from a character
+// vector; the plain character vector once R has asked for the storage.
 Held* HeldOf(SEXP x) {
   return static_cast<Held*>(R_ExternalPtrAddr(R_altrep_data1(x)));
 }
@@ -36,14 +39,17 @@ SEXP MakeString(const Held& held, R_xlen_t i) {
                         static_cast<int>(span.length), CE_NATIVE);
 }
 
-// Makes every string into a plain vector kept as data2, then lets the text
-// go: from then on the vector reads from data2.
+// The plain vector, made (reusing the strings already made) and kept as
+// data2 on the first call; the text is let go then.
 SEXP Materialize(SEXP x) {
   SEXP made = R_altrep_data2(x);
-  if (made != R_NilValue) return made;
+  if (TYPEOF(made) == STRSXP) return made;
   Held* held = HeldOf(x);
   SEXP out = PROTECT(Rf_allocVector(STRSXP, held->count));
-  for (R_xlen_t i = 0; i < held->count; ++i) SET_STRING_ELT(out, i, MakeString(*held, i));
+  for (R_xlen_t i = 0; i < held->count; ++i) {
+    SEXP s = made == R_NilValue ? R_NilValue : VECTOR_ELT(made, i);
+    SET_STRING_ELT(out, i, s != R_NilValue ? s : MakeString(*held, i));
+  }
   R_set_altrep_data2(x, out);
   UNPROTECT(1);
   std::string().swap(held->value.text);
@@ -51,14 +57,12 @@ SEXP Materialize(SEXP x) {
   return out;
 }
 
-R_xlen_t Length(SEXP x) {
-  SEXP made = R_altrep_data2(x);
-  return made != R_NilValue ? XLENGTH(made) : HeldOf(x)->count;
-}
+R_xlen_t Length(SEXP x) { return HeldOf(x)->count; }
 
 Rboolean Inspect(SEXP x, int, int, int, void (*)(SEXP, int, int, int)) {
-  Rprintf(" ishikor text spans (len=%td, made=%d)\n",
-          static_cast<std::ptrdiff_t>(Length(x)), R_altrep_data2(x) != R_NilValue);
+  SEXP made = R_altrep_data2(x);
+  Rprintf(" ishikor text spans (len=%td, %s)\n", static_cast<std::ptrdiff_t>(Length(x)),
+          made == R_NilValue ? "none made" : TYPEOF(made) == STRSXP ? "all made" : "some made");
   return TRUE;
 }
 
@@ -66,12 +70,23 @@ void* Dataptr(SEXP x, Rboolean) { return DATAPTR(Materialize(x)); }
 
 const void* DataptrOrNull(SEXP x) {
   SEXP made = R_altrep_data2(x);
-  return made == R_NilValue ? nullptr : DATAPTR(made);
+  return TYPEOF(made) == STRSXP ? DATAPTR(made) : nullptr;
 }
 
 SEXP Elt(SEXP x, R_xlen_t i) {
   SEXP made = R_altrep_data2(x);
-  return made != R_NilValue ? STRING_ELT(made, i) : MakeString(*HeldOf(x), i);
+  if (TYPEOF(made) == STRSXP) return STRING_ELT(made, i);
+  if (made == R_NilValue) {
+    made = Rf_allocVector(VECSXP, HeldOf(x)->count);
+    R_set_altrep_data2(x, made);
+  }
+  SEXP s = VECTOR_ELT(made, i);
+  if (s == R_NilValue) {
+    s = PROTECT(MakeString(*HeldOf(x), i));
+    SET_VECTOR_ELT(made, i, s);
+    UNPROTECT(1);
+  }
+  return s;
 }
 
 void SetElt(SEXP x, R_xlen_t i, SEXP value) {
@@ -80,7 +95,10 @@ void SetElt(SEXP x, R_xlen_t i, SEXP value) {
   UNPROTECT(1);
 }
 
-int NoNA(SEXP) { return 1; }  // stretches of text are never NA
+int NoNA(SEXP x) {
+  // Stretches of text are never NA; a string set since may be.
+  return TYPEOF(R_altrep_data2(x)) == STRSXP ? 0 : 1;
+}
 
 R_altrep_class_t TextSpansClass() {
   static const R_altrep_class_t cls = [] {
