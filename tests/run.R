@@ -9,9 +9,15 @@ suppressPackageStartupMessages({
 })
 here <- normalizePath(file.path(dirname(sub("^--file=", "",
   grep("^--file=", commandArgs(FALSE), value = TRUE)[1])), "testthat"))
+# The progress reporter redraws its line on a terminal; logs get the summary.
+reporter <- if (isatty(stdout())) {
+  testthat::ProgressReporter$new(show_praise = FALSE)
+} else {
+  testthat::SummaryReporter$new(show_praise = FALSE)
+}
 res <- testthat::test_dir(here, filter = filter, package = "ishikor",
                           load_package = "installed",
-                          reporter = testthat::ProgressReporter$new(show_praise = FALSE),
+                          reporter = reporter,
                           stop_on_failure = FALSE, stop_on_warning = FALSE)
 df <- as.data.frame(res)
 passed <- sum(df$passed)

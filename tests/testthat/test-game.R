@@ -1,0 +1,219 @@
+# From SGF text to games, stones, replays and positions.
+
+demo_path <- function() {
+  system.file("extdata", "gnugo-selfplay.sgf", package = "ishikor")
+}
+
+test_that("properties are split per value, escapes resolved", {
+  g <- read_sgf(text = paste0(
+    "(;FF[4]SZ[9]AB[aa][bb]\n  [cc]C[a \\] b \\\\ c \\\nd]",
+    ";AddWhite[dd]PL [B]\n;B[ee]C[x;y(z)]))"))
+  expect_s3_class(g, "ishikor_game")
+  expect_equal(g$parent, c(0L, 1L, 2L))
+  p <- g$properties
+  expect_equal(p$node, c(1L, 1L, 1L, 1L, 1L, 1L, 2L, 2L, 3L, 3L))
+  expect_equal(p$id, c("FF", "SZ", "AB", "AB", "AB", "C", "AW", "PL", "B", "C"))
+  expect_equal(p$value, c("4", "9", "aa", "bb", "cc", "a ] b \\ c d", "dd",
+                          "B", "ee", "x;y(z)"))
+  # Raw node texts are kept as the parser gives them.
+  expect_equal(g$nodes[3L], "B[ee]C[x;y(z)]")
+  # A node without properties, and a value-less identifier, give no rows.
+  e <- read_sgf(text = "(;;B[aa]junk)")
+  expect_equal(e$properties$node, 2L)
+  expect_equal(nrow(read_sgf(text = "(;)")$properties), 0L)
+})
+
+test_that("bytes of other encodings are kept; UTF-8 is marked", {
+  latin <- tempfile(fileext = ".sgf")
+  on.exit(unlink(latin))
+  bytes <- c(charToRaw("(;PB[Jos"), as.raw(0xe9), charToRaw("])"))
+  writeBin(bytes, latin)
+  g <- read_sgf(latin)
+  expect_identical(charToRaw(g$properties$value[1L]),
+                   c(charToRaw("Jos"), as.raw(0xe9)))
+  u <- read_sgf(text = "(;PB[Jos\u00e9];C[\u56f2\u7881])")
+  expect_equal(u$properties$value, c("Jos\u00e9", "\u56f2\u7881"))
+  expect_equal(Encoding(u$properties$value[2L]), "UTF-8")
+})
+
+test_that("files, collections and failures", {
+  g <- read_sgf(demo_path())
+  expect_equal(g$file, demo_path())
+  expect_equal(g$properties, read_sgf(text = read_text(demo_path()))$properties)
+  expect_error(read_sgf("no/such/file.sgf"),
+               "cannot read 'no/such/file.sgf': no such file", fixed = TRUE)
+  expect_error(read_sgf(text = "B[aa]"), "no game tree found")
+  two <- read_sgf(text = "(;B[aa]) junk ) (;C[(]B[bb])")
+  expect_s3_class(two, "ishikor_collection")
+  expect_equal(length(two), 2L)
+  expect_equal(two[[2L]]$properties$value, c("(", "bb"))
+  expect_equal(two[[2L]]$game, 2L)
+  bad <- tempfile(fileext = ".sgf")
+  on.exit(unlink(bad))
+  writeLines("no record here", bad)
+  expect_warning(many <- read_sgf(c(demo_path(), bad, demo_path())),
+                 paste0("1 of 3 files could not be read:\n  ", bad,
+                        ": no game tree found"), fixed = TRUE)
+  expect_equal(length(many), 2L)
+  expect_equal(attr(many, "failures"),
+               data.frame(file = bad, message = "no game tree found (no '(' in the record)"))
+  expect_output(print(many), "SGF collection: 2 games, 1 file failed")
+  expect_equal(nrow(game_info(many)), 2L)
+})
+
+test_that("a record cut short keeps its last node", {
+  g <- read_sgf(text = "(;SZ[9];B[aa](;W[bb];B[cc]")
+  expect_equal(g$nodes, c("SZ[9]", "B[aa]", "W[bb]", "B[cc]"))
+  expect_equal(position(g)$move, 3L)
+})
+
+test_that("stones: moves, passes, setup points and rectangles", {
+  g <- read_sgf(text = paste0(
+    "(;SZ[9]AB[aa:ab][cc]AW[ba];B[dd]AE[cc];W[];B[tt]",
+    ";AE[aa:ba]W[ee])"))
+  s <- sgf_stones(g)
+  expect_equal(s, data.frame(
+    ismove = c(FALSE, FALSE, FALSE, FALSE, FALSE, TRUE, TRUE, TRUE, FALSE,
+               FALSE, TRUE),
+    x = c(1L, 1L, 3L, 2L, 3L, 4L, 0L, 0L, 1L, 2L, 5L),
+    y = c(1L, 2L, 3L, 1L, 3L, 4L, 0L, 0L, 1L, 1L, 5L),
+    color = c(1L, 1L, 1L, 2L, 0L, 1L, 2L, 1L, 0L, 0L, 2L),
+    nodeid = c(1L, 1L, 1L, 1L, 2L, 2L, 3L, 4L, 5L, 5L, 5L)))
+  expect_equal(nrow(sgf_stones(g, nodes = 3:4)), 2L)
+  # Without SZ the board has 19 lines; tt is a point of larger boards, and
+  # upper-case letters stand for the lines 27 to 52.
+  expect_equal(board_size(read_sgf(text = "(;B[aa])")), 19L)
+  big <- read_sgf(text = "(;SZ[30];B[tt];W[Ab])")
+  expect_equal(sgf_stones(big)[c("x", "y")], data.frame(x = c(20L, 27L), y = c(20L, 2L)))
+  expect_error(board_size(read_sgf(text = "(;SZ[9:13])")), "non-square board SZ[9:13]",
+               fixed = TRUE)
+  expect_error(board_size(read_sgf(text = "(;SZ[x])")), "not a number of lines")
+  expect_error(sgf_stones(read_sgf(text = "(;SZ[9];B[aa:bb])")),
+               "node 2: B[aa:bb] is not a point", fixed = TRUE)
+  expect_error(sgf_stones(read_sgf(text = "(;AB[abc])")),
+               "node 1: AB[abc] is not a point or a rectangle of points", fixed = TRUE)
+})
+
+# Black captures the white stone at b1 in the first variation; the second
+# variation plays elsewhere from the same position.
+capture_sgf <- "(;SZ[5]AB[ab][bb]AW[ba];B[ca];W[ee](;B[aa];W[ed])(;B[dd]))"
+
+test_that("replay covers the whole tree, variations from their parent", {
+  g <- read_sgf(text = capture_sgf)
+  r <- replay(g)
+  expect_equal(names(r), c("move", "x", "y", "value", "ismove", "nodeid"))
+  expect_equal(r$nodeid, c(1L, 1L, 1L, 2L, 3L, 4L, 4L, 5L, 6L))
+  expect_equal(r[r$nodeid == 4L, "value"], c(1L, -2L))
+  expect_equal(r$move[r$nodeid == 6L], 3L)
+})
+
+test_that("positions: board, move number, captures, last move", {
+  g <- read_sgf(text = capture_sgf)
+  p <- position(g)
+  expect_s3_class(p, "ishikor_position")
+  expect_equal(c(p$node, p$move), c(5L, 4L))
+  expect_equal(p$captured, c(black = 0L, white = 1L))
+  expect_equal(p$last, list(x = 5L, y = 4L, color = 2L, move = 4L))
+  board <- matrix(0L, 5L, 5L)
+  board[cbind(c(2L, 2L, 1L, 1L, 5L, 4L), c(1L, 2L, 1L, 3L, 5L, 5L))] <-
+    c(1L, 1L, 1L, 1L, 2L, 2L)
+  expect_equal(unname(p$board), board)
+  expect_equal(dimnames(p$board), list(c("5", "4", "3", "2", "1"), LETTERS[1:5]))
+  # Move numbers only for stones that were played and are still there.
+  expect_equal(p$moves$move, c(1L, 2L, 3L, 4L))
+  v <- position(g, node = 6L)
+  expect_equal(v$captured, c(black = 0L, white = 0L))
+  expect_equal(v$board[1L, 2L], 2L)
+  expect_equal(position(g, move = 0)$node, 1L)
+  expect_equal(position(g, move = 2)$node, 3L)
+  expect_error(position(g, move = 9), "the main line has 4 moves")
+  expect_error(position(g, node = 7), "'node' must be a node number from 1 to 6")
+  expect_error(position(g, node = 2, move = 1), "not both")
+  # A capture by setup removal is not counted; a pass is the last move.
+  q <- position(read_sgf(text = "(;SZ[5]AB[aa];AE[aa]B[bb];W[])"))
+  expect_equal(q$captured, c(black = 0L, white = 0L))
+  expect_equal(q$last$x, 0L)
+  expect_equal(sum(q$board), 1L)
+})
+
+test_that("a record illegal under the engine's rules fails with 'illegal move'", {
+  occupied <- read_sgf(text = "(;SZ[5];B[cc];W[cc])")
+  suicide <- read_sgf(text = "(;SZ[5]AB[ba][ab];W[aa])")
+  for (g in list(occupied, suicide)) {
+    out <- console_and_error(position(g))
+    expect_equal(conditionMessage(out$error), "illegal move")
+    expect_error(capture.output(replay(g)), "illegal move")
+  }
+  # Only the path to the node is replayed.
+  g <- read_sgf(text = "(;SZ[5];B[cc](;W[dd])(;W[cc]))")
+  expect_equal(position(g)$move, 2L)
+  expect_error(capture.output(position(g, node = 4)), "illegal move")
+})
+
+test_that("a position prints as a board with labels, hoshi and last move", {
+  p <- position(read_sgf(text = "(;SZ[9]AB[cc];W[ic];B[ee])"))
+  expect_equal(capture.output(print(p)), c(
+    "Position at node 3, move 2 (black E5); captured: 0 black, 0 white",
+    "",
+    "   A B C D E F G H J",
+    " 9 . . . . . . . . . 9",
+    " 8 . . . . . . . . . 8",
+    " 7 . . X . . . + . O 7",
+    " 6 . . . . . . . . . 6",
+    " 5 . . . .(X). . . . 5",
+    " 4 . . . . . . . . . 4",
+    " 3 . . + . . . + . . 3",
+    " 2 . . . . . . . . . 2",
+    " 1 . . . . . . . . . 1",
+    "   A B C D E F G H J"))
+  expect_equal(nrow(hoshi_points(19L)), 9L)
+  expect_equal(nrow(hoshi_points(13L)), 5L)
+  expect_equal(nrow(hoshi_points(5L)), 0L)
+})
+
+test_that("the last move of the text board may sit on the last column", {
+  p <- position(read_sgf(text = "(;SZ[9];B[ia])"))
+  expect_equal(capture.output(print(p))[4L], " 9 . . . . . . . .(X)9")
+})
+
+test_that("positions and games plot with base graphics", {
+  g <- read_sgf(demo_path())
+  f <- tempfile(fileext = ".pdf")
+  on.exit(unlink(f))
+  grDevices::pdf(f)
+  expect_silent(plot(position(g, move = 20), numbers = TRUE))
+  expect_silent(plot(g))
+  expect_silent(plot(position(read_sgf(text = "(;SZ[19])")), main = "empty"))
+  grDevices::dev.off()
+  expect_gt(file.size(f), 1000)
+})
+
+test_that("the bundled record has setup stones, a capture and a variation", {
+  g <- read_sgf(demo_path())
+  info <- game_info(g)
+  expect_equal(info$size, 9L)
+  expect_equal(info$setup, 3L)
+  expect_equal(info$variations, 1L)
+  p <- position(g)
+  expect_gt(sum(p$captured), 0L)
+  out <- capture.output(print(g))
+  expect_match(out[2L], "Black: +GNU Go")
+  expect_match(out[7L], "Tree: +[0-9]+ nodes, 1 variation$")
+  expect_equal(main_line(g)[1:3], 1:3)
+})
+
+test_that("every corpus record is read and its values split", {
+  files <- corpus_files()
+  games <- read_sgf(files, progress = FALSE)
+  expect_equal(nrow(attr(games, "failures")), 0L)
+  ids <- unlist(lapply(games, function(g) g$properties$id))
+  expect_true(all(grepl("^[A-Z]+$", ids)))
+  # Values counted by the standard escape rule, independently of the split.
+  counted <- vapply(games, function(g) {
+    sum(lengths(regmatches(g$nodes, gregexpr("\\[(?:[^]\\\\]|\\\\.)*\\]",
+                                             g$nodes, perl = TRUE,
+                                             useBytes = TRUE))))
+  }, 0)
+  split <- vapply(games, function(g) nrow(g$properties), 0)
+  expect_equal(split, counted)
+})
