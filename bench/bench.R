@@ -125,7 +125,9 @@ peak_kb <- function(mode) {
 }
 mem_base <- stats::median(vapply(1:3, function(i) peak_kb("baseline"), 0))
 mem_tree <- stats::median(vapply(1:3, function(i) peak_kb("tree"), 0))
+mem_read <- stats::median(vapply(1:3, function(i) peak_kb("read"), 0))
 mem_above <- (mem_tree - mem_base) * 1024
+mem_read_above <- (mem_read - mem_base) * 1024
 
 # ---------------------------------------------------------------------------
 # The table
@@ -179,6 +181,9 @@ row("get_transitions main lines (a) vs @sabaki/go-board, moves/s",
 r <- mem_above / big_bytes
 row("peak RSS, node tree of (b) above R baseline vs text, MB",
     f1(mem_above / 1e6), f1(big_bytes / 1e6), r, "< 5", r < 5)
+r <- mem_read_above / big_bytes
+row("peak RSS, the same with every string read (nchar), MB",
+    f1(mem_read_above / 1e6), f1(big_bytes / 1e6), r, "-", NA)
 
 table <- do.call(rbind, rows)
 cat("\n")
