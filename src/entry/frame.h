@@ -317,25 +317,67 @@ inline SEXP Wrap(const DataFrame& value) {
 // ---------------------------------------------------------------------------
 // The frame
 
+// The innermost R call on the stack: the call of the R function that reached
+// .Call (NULL when .Call was called at top level).
+inline SEXP CurrentCall() {
+  Rcpp::Shield<SEXP> expr(Rf_lang1(Rf_install("sys.call")));
+  int failed = 0;
+  SEXP call = R_tryEvalSilent(expr, R_GetCurrentEnv(), &failed);
+  return failed ? R_NilValue : call;
+}
+
 template <typename Result, typename... Params, typename... Sexps>
 SEXP Call(Result (*routine)(Params...), Sexps... args) {
   static_assert(sizeof...(Params) == sizeof...(Sexps),
                 "one R argument per routine parameter");
-  BEGIN_RCPP
-  // Declared before the random-number scope so that the result stays
-  // protected while the scope writes the seed back on leaving.
-  Rcpp::RObject result;
-  {
-    Rcpp::RNGScope scope;
-    if constexpr (std::is_void_v<Result>) {
-      routine(As<std::decay_t<Params>>::From(args)...);
-      result = R_NilValue;
-    } else {
-      result = Wrap(routine(As<std::decay_t<Params>>::From(args)...));
+  enum { kInterrupt = 1, kError = 2, kJump = 3 } outcome;
+  SEXP condition = R_NilValue;
+  try {
+    // Declared before the random-number scope so that the result stays
+    // protected while the scope writes the seed back on leaving.
+    Rcpp::RObject result;
+    {
+      Rcpp::RNGScope scope;
+      if constexpr (std::is_void_v<Result>) {
+        routine(As<std::decay_t<Params>>::From(args)...);
+        result = R_NilValue;
+      } else {
+        result = Wrap(routine(As<std::decay_t<Params>>::From(args)...));
+      }
     }
+    return result;
+  } catch (Rcpp::internal::InterruptedException&) {
+    outcome = kInterrupt;
+  } catch (Rcpp::LongjumpException& jump) {
+    outcome = kJump;
+    condition = jump.token;
+  } catch (Rcpp::exception& e) {
+    outcome = kError;
+    condition = PROTECT(rcpp_exception_to_r_condition(e));
+  } catch (std::exception& e) {
+    outcome = kError;
+    condition = PROTECT(exception_to_r_condition(e));
+  } catch (...) {
+    outcome = kError;
+    condition = PROTECT(string_to_try_error("c++ exception (unknown reason)"));
   }
-  return result;
-  END_RCPP
+  // Every C++ object of the call is gone by now; what follows hands the
+  // failure to R, which does not return here.
+  if (outcome == kInterrupt) {
+    Rf_onintr();
+    return R_NilValue;
+  }
+  if (outcome == kJump) {
+    Rcpp::internal::resumeJump(condition);
+    return R_NilValue;
+  }
+  if (TYPEOF(condition) == VECSXP) SET_VECTOR_ELT(condition, 1, CurrentCall());
+  // stop() is looked up from base, so that no `stop` of the user's can
+  // intercept the error.
+  SEXP expr = PROTECT(Rf_lang2(Rf_install("stop"), condition));
+  Rf_eval(expr, R_BaseEnv);
+  UNPROTECT(2);
+  return R_NilValue;
 }
 
 }  // namespace entry

@@ -254,3 +254,24 @@ test_that("a main line of 1,000,000 moves replays, alone and as a tree", {
   expect_identical(tree$nodeid, seq_len(n))
   expect_identical(tree[1:5], got[1:5])
 })
+
+test_that("random games give the rows and console texts of the literal engine", {
+  set.seed(11)
+  captures <- 0L
+  for (g in 1:100) {
+    size <- sample(0:5, 1L, prob = c(0.5, 1, 2, 3, 3, 3))
+    nodeid <- sample(c(-2L, 0L, 5L), 1L)
+    game <- ref_random_game(size, sample(0:40, 1L), nodeid)
+    got <- console_and_error(native("get_transitions", size, game$ismove, game$x,
+                                    game$y, game$color, nodeid))
+    info <- paste("game", g)
+    expect_identical(got$output, game$output, info = info)
+    if (is.null(game$error)) {
+      expect_identical(got$value, game$frame, info = info)
+      captures <- captures + any(game$frame$value < 0 & game$frame$move > 0)
+    } else {
+      expect_identical(conditionMessage(got$error), game$error, info = info)
+    }
+  }
+  expect_gt(captures, 10L)  # the games do reach captures
+})

@@ -90,6 +90,12 @@ test_that("routine failures are Rcpp::exception conditions with call and cppstac
   expect_identical(class(err), c("Rcpp::exception", "C++Error", "error", "condition"))
   expect_identical(names(unclass(err)), c("message", "call", "cppstack"))
   expect_identical(err$message, "each element of charvec must be length 1")
+  # "call" is the R call that reached the entry point: here the wrapper's.
+  err <- tryCatch(capture.output(expand_rectangle("abc")), error = identity)
+  expect_identical(err$call, quote(expand_rectangle("abc")))
+  wrapper <- function(x) .Call("ishikor_char_to_coord", x, PACKAGE = "ishikor")
+  err <- tryCatch(wrapper(1), error = identity)
+  expect_identical(err$call, quote(wrapper(1)))
   caught <- tryCatch(capture.output(native("expand_rectangle", "abc")),
                      "C++Error" = function(e) "caught")
   expect_identical(caught, "caught")
@@ -102,6 +108,12 @@ test_that("data-frame results are identical to what as.data.frame builds", {
   expect_identical(got, want)
   expect_identical(native("expand_rectangle", character(0)),
                    as.data.frame(list(x = integer(0), y = integer(0), index = integer(0))))
+})
+
+test_that("a stop() of the user's cannot intercept the error", {
+  stop <- function(...) "intercepted"
+  expect_error(capture.output(native("expand_rectangle", "abc")),
+               "unregnized rectangle expression", class = "C++Error")
 })
 
 test_that("void routines return NULL", {
