@@ -59,7 +59,11 @@ figures <- function(I) {
     prune_l20 = function() prune_sgf(I$deep$l20, FALSE),
     prune_big = function() prune_sgf(I$big, TRUE),
     prune_big_last = function() prune_sgf(I$big, FALSE),
-    tree = function() do.call(get_transitiontree, I$tree_args),
+    # A direct call, as a user writes it (do.call adds R overhead of its own).
+    tree = function() {
+      a <- I$tree_args
+      get_transitiontree(a[[1]], a[[2]], a[[3]], a[[4]], a[[5]], a[[6]], a[[7]], a[[8]])
+    },
     lines = function() {
       for (l in I$lines) get_transitions(l$size, l$ismove, l$x, l$y, l$color, 1L)
     }
