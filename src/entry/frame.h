@@ -24,7 +24,6 @@
 #include <vector>
 
 #include "entry/arguments.h"
-#include "entry/deferred.h"
 #include "entry/results.h"
 
 namespace ishikor {
@@ -259,10 +258,16 @@ inline SEXP Wrap(const std::vector<std::vector<int>>& value) {
   return out;
 }
 
-// The strings are made when R reads them (entry/deferred.h); the text moves
-// into the vector.
-inline SEXP Wrap(TextSpans&& value) { return DeferredStrings(std::move(value)); }
-inline SEXP Wrap(const TextSpans& value) { return DeferredStrings(TextSpans(value)); }
+inline SEXP Wrap(const TextSpans& value) {
+  const R_xlen_t n = static_cast<R_xlen_t>(value.spans.size());
+  Rcpp::Shield<SEXP> out(Rf_allocVector(STRSXP, n));
+  const char* base = value.text.data();
+  for (R_xlen_t i = 0; i < n; ++i) {
+    const TextSpan& span = value.spans[static_cast<std::size_t>(i)];
+    SET_STRING_ELT(out, i, Rf_mkCharLenCE(base + span.begin, static_cast<int>(span.length), CE_NATIVE));
+  }
+  return out;
+}
 
 // Every empty vector of the list is one shared integer(0): R copies an
 // element before changing it, so sharing is invisible to R code.
@@ -289,34 +294,17 @@ inline SEXP Wrap(const Column& value) {
   return std::visit([](const auto& v) { return Wrap(v); }, value);
 }
 
-inline SEXP Wrap(Column&& value) {
-  return std::visit([](auto&& v) { return Wrap(std::move(v)); }, std::move(value));
-}
-
-// A named list of the elements; `take` hands each element to its builder,
-// as a copy or moved out.
-template <typename Elements, typename Take>
-inline SEXP WrapElements(Elements& elements, Take take) {
-  const R_xlen_t n = static_cast<R_xlen_t>(elements.size());
+inline SEXP Wrap(const NamedList& value) {
+  const R_xlen_t n = static_cast<R_xlen_t>(value.elements.size());
   Rcpp::Shield<SEXP> out(Rf_allocVector(VECSXP, n));
   Rcpp::Shield<SEXP> names(Rf_allocVector(STRSXP, n));
   for (R_xlen_t i = 0; i < n; ++i) {
-    auto& element = elements[static_cast<std::size_t>(i)];
+    const auto& element = value.elements[static_cast<std::size_t>(i)];
     SET_STRING_ELT(names, i, Rf_mkChar(element.first.c_str()));
-    SET_VECTOR_ELT(out, i, Wrap(take(element.second)));
+    SET_VECTOR_ELT(out, i, Wrap(element.second));
   }
   Rf_setAttrib(out, R_NamesSymbol, names);
   return out;
-}
-
-inline SEXP Wrap(const NamedList& value) {
-  return WrapElements(value.elements, [](const Column& c) -> const Column& { return c; });
-}
-
-// A routine's own result: its elements move out (a text moves into its
-// vector instead of being copied).
-inline SEXP Wrap(NamedList&& value) {
-  return WrapElements(value.elements, [](Column& c) -> Column&& { return std::move(c); });
 }
 
 // The same object as.data.frame() makes of the named list: class
