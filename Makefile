@@ -4,6 +4,7 @@
 #   make test       install what is missing, build, run the whole test suite
 #   make sanitize   the test suite against an ASan/UBSan build of the library
 #   make check      R CMD build + R CMD check --no-manual on the tarball
+#   make bench      ishikor beside its peers (npm packages in bench/), one table
 #   make fuzz       randomized campaign over every entry point (tests/fuzz/);
 #                   CASES=per entry point, SEED=, LIB=.lib or .lib-san (the
 #                   sanitizer build of make sanitize), FUZZ_JOBS=, FUZZ_ARGS=
@@ -21,7 +22,7 @@ export MAKEFLAGS_R := -j$(JOBS)
 
 DEBS := r-base-dev r-cran-rcpp r-cran-testthat
 
-.PHONY: deps install demo test sanitize sanitize-build check man clean fuzz valgrind
+.PHONY: deps install demo test sanitize sanitize-build check man clean bench fuzz valgrind
 
 deps:
 	@bash tools/ensure-debs.sh $(DEBS) $(EXTRA_DEBS)
@@ -82,6 +83,19 @@ check: deps
 	@rm -rf .check && mkdir -p .check
 	cd .check && R CMD build .. && \
 	  _R_CHECK_FORCE_SUGGESTS_=false R CMD check --no-manual ishikor_*.tar.gz
+
+# Not part of test or CI: timings on this machine, ishikor beside the npm
+# peers pinned in bench/package.json. REPS timed runs per figure.
+REPS ?= 5
+BENCH_OUT := $(CURDIR)/bench/out
+bench: install
+	@bash tools/ensure-debs.sh time g++ nodejs
+	@command -v npm > /dev/null || bash tools/ensure-debs.sh npm
+	cd bench && npm ci --no-audit --no-fund --loglevel=error
+	@mkdir -p $(BENCH_OUT)
+	g++ -O2 -std=c++17 -o $(BENCH_OUT)/gen bench/gen.cpp
+	g++ -O2 -std=c++17 -o $(BENCH_OUT)/scan bench/scan.cpp
+	R_LIBS=$(R_LIB) Rscript bench/bench.R $(BENCH_OUT) $(REPS)
 
 man:
 	Rscript -e 'roxygen2::roxygenise(roclets = "rd", load_code = "source")'

@@ -57,7 +57,16 @@ check_children <- function(x, arg = deparse(substitute(x))) {
     stop(sprintf("'%s' must be a list of integer vectors", arg),
          call. = FALSE)
   }
-  # Primitives only: a closure per element costs seconds on a million nodes.
+  # One flat vector tells at once that every element holds numbers or
+  # logicals; only a list that fails that is searched element by element for
+  # the first offender (primitives only: a closure per element costs seconds
+  # on a million nodes, and even primitives cost more than the routines).
+  # What flattens to numbers without being a number vector (a NULL or a list
+  # element) is refused by the native conversion.
+  flat <- unlist(x, use.names = FALSE)
+  if (is.null(flat) || is.numeric(flat) || is.logical(flat)) {
+    return(invisible(x))
+  }
   # is.numeric is FALSE for factors.
   ok <- vapply(x, is.numeric, NA, USE.NAMES = FALSE) |
     vapply(x, is.logical, NA, USE.NAMES = FALSE)

@@ -15,6 +15,8 @@ constexpr unsigned int kBlack = 1;
 constexpr unsigned int kWhite = 2;
 constexpr unsigned int kOffBoard = 3;
 
+inline bool IsStone(unsigned int value) { return value == kBlack || value == kWhite; }
+
 // One change of one board point. `value` is +colour for a stone put (or a
 // pass played), -colour for a stone taken off.
 struct Transition {
@@ -54,7 +56,18 @@ class Kobanto {
 
   void Clear();
   bool HasLiberty(unsigned int x, unsigned int y, Marks& visited);
-  bool HasLiberty(unsigned int x, unsigned int y);
+  // With fresh marks. A stone next to an empty point answers at once, which
+  // is what the walk would find first.
+  bool HasLiberty(unsigned int x, unsigned int y) {
+    const std::vector<unsigned int>& row = board[y];
+    if (IsStone(row[x]) &&
+        (row[x - 1] == kEmpty || row[x + 1] == kEmpty ||
+         board[y - 1][x] == kEmpty || board[y + 1][x] == kEmpty)) {
+      return true;
+    }
+    marks_.Reset();
+    return HasLiberty(x, y, marks_);
+  }
   void RemoveChain(unsigned int x, unsigned int y);
   void CheckAndRemove(unsigned int x, unsigned int y);
   bool IsLegal(unsigned int x, unsigned int y, unsigned int color, bool ismove);

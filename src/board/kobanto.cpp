@@ -16,8 +16,6 @@ namespace {
 constexpr int kDx[4] = {-1, 1, 0, 0};
 constexpr int kDy[4] = {0, 0, -1, 1};
 
-bool IsStone(unsigned int value) { return value == kBlack || value == kWhite; }
-
 unsigned int Opponent(unsigned int color) { return color == kBlack ? kWhite : kBlack; }
 
 // Fails at once, before any point is written, when the grid and its marks
@@ -89,31 +87,37 @@ bool Kobanto::StepWalk(unsigned int& nx, unsigned int& ny) {
   return false;
 }
 
-// Depth-first over the chain, with an explicit stack of frames in place of
-// one call per stone; visits and marks the stones in the same order.
+// Whether the chain reaches an empty point that is not marked, through
+// unmarked stones of its colour. The answer does not depend on the order of
+// the visits, so the walk looks at all four neighbours of a stone at once,
+// liberties first, and stops at the first one; only the stones it reaches
+// are marked, as in a depth-first search, and never an empty point. Stones
+// stand on the playing area, so every neighbour lies within the grid.
 bool Kobanto::HasLiberty(unsigned int x, unsigned int y, Marks& visited) {
   const unsigned int c = board[y][x];
   if (!IsStone(c)) return true;
   visited.Mark(x, y);
   walk_.clear();
   walk_.push_back(Frame{x, y, 0});
-  unsigned int nx = 0;
-  unsigned int ny = 0;
-  while (StepWalk(nx, ny)) {
-    if (visited.IsMarked(nx, ny)) continue;
-    const unsigned int v = board[ny][nx];
-    if (v == kEmpty) return true;
-    if (v == c) {
-      visited.Mark(nx, ny);
-      walk_.push_back(Frame{nx, ny, 0});
+  while (!walk_.empty()) {
+    const unsigned int px = walk_.back().x;
+    const unsigned int py = walk_.back().y;
+    walk_.pop_back();
+    const unsigned int around[4] = {board[py][px - 1], board[py][px + 1],
+                                    board[py - 1][px], board[py + 1][px]};
+    for (int k = 0; k < 4; ++k) {
+      if (around[k] == kEmpty && !visited.IsMarked(px + kDx[k], py + kDy[k])) return true;
+    }
+    for (int k = 0; k < 4; ++k) {
+      const unsigned int nx = px + kDx[k];
+      const unsigned int ny = py + kDy[k];
+      if (around[k] == c && !visited.IsMarked(nx, ny)) {
+        visited.Mark(nx, ny);
+        walk_.push_back(Frame{nx, ny, 0});
+      }
     }
   }
   return false;
-}
-
-bool Kobanto::HasLiberty(unsigned int x, unsigned int y) {
-  marks_.Reset();
-  return HasLiberty(x, y, marks_);
 }
 
 // Depth-first pre-order from (x, y), as a recursion that removes a stone and

@@ -23,6 +23,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "entry/arguments.h"
 #include "entry/results.h"
 
 namespace ishikor {
@@ -137,26 +138,31 @@ struct As<std::vector<int>> {
   }
 };
 
+// Appends the numbers of `x` to `out`, each as an unsigned 32-bit number.
+inline void AppendUnsigned(SEXP x, std::vector<unsigned int>& out) {
+  if (!IsCoercible(x)) Refuse("not compatible with requested type");
+  const R_xlen_t n = XLENGTH(x);
+  const std::size_t at = out.size();
+  out.resize(at + static_cast<std::size_t>(n));
+  unsigned int* to = out.data() + at;
+  if (TYPEOF(x) == INTSXP) {
+    // An integer goes through double exactly; skip the R-side copy.
+    const int* p = INTEGER(x);
+    for (R_xlen_t i = 0; i < n; ++i) {
+      to[i] = p[i] == NA_INTEGER ? 4294967295u : static_cast<unsigned int>(p[i]);
+    }
+    return;
+  }
+  Rcpp::Shield<SEXP> v(Coerce(x, REALSXP));
+  const double* p = REAL(v);
+  for (R_xlen_t i = 0; i < n; ++i) to[i] = ToUnsigned(p[i]);
+}
+
 template <>
 struct As<std::vector<unsigned int>> {
   static std::vector<unsigned int> From(SEXP x) {
-    if (!IsCoercible(x)) Refuse("not compatible with requested type");
-    const R_xlen_t n = XLENGTH(x);
-    std::vector<unsigned int> out(static_cast<std::size_t>(n));
-    if (TYPEOF(x) == INTSXP) {
-      // An integer goes through double exactly; skip the R-side copy.
-      const int* p = INTEGER(x);
-      for (R_xlen_t i = 0; i < n; ++i) {
-        out[static_cast<std::size_t>(i)] =
-            p[i] == NA_INTEGER ? 4294967295u : static_cast<unsigned int>(p[i]);
-      }
-      return out;
-    }
-    Rcpp::Shield<SEXP> v(Coerce(x, REALSXP));
-    const double* p = REAL(v);
-    for (R_xlen_t i = 0; i < n; ++i) {
-      out[static_cast<std::size_t>(i)] = ToUnsigned(p[i]);
-    }
+    std::vector<unsigned int> out;
+    AppendUnsigned(x, out);
     return out;
   }
 };
@@ -188,6 +194,24 @@ struct As<std::vector<std::vector<Inner>>> {
     out.reserve(static_cast<std::size_t>(n));
     for (R_xlen_t i = 0; i < n; ++i) {
       out.push_back(As<std::vector<Inner>>::From(VECTOR_ELT(x, i)));
+    }
+    return out;
+  }
+};
+
+// The same lists stored end to end.
+template <>
+struct As<FlatLists<unsigned int>> {
+  static FlatLists<unsigned int> From(SEXP x) {
+    FlatLists<unsigned int> out;
+    if (x == R_NilValue) return out;
+    if (TYPEOF(x) != VECSXP) Refuse("expecting a list");
+    const R_xlen_t n = XLENGTH(x);
+    out.starts.reserve(static_cast<std::size_t>(n) + 1);
+    out.values.reserve(static_cast<std::size_t>(n));
+    for (R_xlen_t i = 0; i < n; ++i) {
+      AppendUnsigned(VECTOR_ELT(x, i), out.values);
+      out.starts.push_back(out.values.size());
     }
     return out;
   }

@@ -9,18 +9,22 @@
 
 #include <vector>
 
+#include "entry/arguments.h"
 #include "entry/results.h"
 
 namespace ishikor {
 
 // Internal children form: N lists of child numbers.
 using ChildrenForm = std::vector<std::vector<unsigned int>>;
+// The same lists stored end to end (one allocation for all of them).
+using FlatChildrenForm = FlatLists<unsigned int>;
 // Internal parent form: N parent numbers, negative for none.
 using ParentForm = std::vector<int>;
 
 // True when `children` is a tree rooted at node 0 that reaches every node
 // exactly once. Never throws; on false it has written one line to the console.
 bool ValidateChildren(const ChildrenForm& children);
+bool ValidateChildren(const FlatChildrenForm& children);
 
 // The same check for a parent form (at most one console line in all).
 bool ValidateParent(const ParentForm& parent);
@@ -28,6 +32,7 @@ bool ValidateParent(const ParentForm& parent);
 // Subtracts 1 from every number of every list (unsigned: 0 wraps to
 // 4294967295, which validation reports as out of bounds).
 void ShiftToZeroBased(ChildrenForm& children);
+void ShiftToZeroBased(FlatChildrenForm& children);
 
 // Subtracts 1 from every parent value with 32-bit two's-complement
 // wrap-around (R's missing integer, the smallest, becomes the largest).
@@ -36,6 +41,7 @@ void ShiftToZeroBased(ParentForm& parent);
 // Raises "Invalid 'children' input" unless ValidateChildren accepts
 // `children` (its console line comes first).
 void RequireValidChildren(const ChildrenForm& children);
+void RequireValidChildren(const FlatChildrenForm& children);
 
 // Appends `nodeid` and then its ancestors, up to the first negative parent
 // value, to `path`. Walks in a loop; raises an error for a node number of N

@@ -5,7 +5,11 @@
 
 namespace ishikor {
 
-bool ValidateChildren(const ChildrenForm& children) {
+namespace {
+
+// For both children forms: nested vectors and lists stored end to end.
+template <typename Lists>
+bool ValidateChildrenOf(const Lists& children) {
   const std::size_t n = children.size();
   if (n == 0) {
     Console() << "there is no tree\n";
@@ -37,6 +41,19 @@ bool ValidateChildren(const ChildrenForm& children) {
   return true;
 }
 
+template <typename Lists>
+void RequireValidChildrenOf(const Lists& children) {
+  if (!ValidateChildrenOf(children)) Stop("Invalid 'children' input");
+}
+
+}  // namespace
+
+bool ValidateChildren(const ChildrenForm& children) { return ValidateChildrenOf(children); }
+
+bool ValidateChildren(const FlatChildrenForm& children) {
+  return ValidateChildrenOf(children);
+}
+
 bool ValidateParent(const ParentForm& parent) {
   const std::size_t n = parent.size();
   if (n == 0) {
@@ -65,14 +82,20 @@ void ShiftToZeroBased(ChildrenForm& children) {
   }
 }
 
+void ShiftToZeroBased(FlatChildrenForm& children) {
+  for (unsigned int& child : children.values) child -= 1u;
+}
+
 void ShiftToZeroBased(ParentForm& parent) {
   for (int& p : parent) {
     p = static_cast<int>(static_cast<std::uint32_t>(p) - 1u);
   }
 }
 
-void RequireValidChildren(const ChildrenForm& children) {
-  if (!ValidateChildren(children)) Stop("Invalid 'children' input");
+void RequireValidChildren(const ChildrenForm& children) { RequireValidChildrenOf(children); }
+
+void RequireValidChildren(const FlatChildrenForm& children) {
+  RequireValidChildrenOf(children);
 }
 
 bool validate_children(std::vector<std::vector<int>> children) {

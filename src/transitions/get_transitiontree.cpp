@@ -57,7 +57,7 @@ void PlayNode(unsigned int node, std::size_t inherited, Kobanto& engine,
 // a node's stones, then each child's subtree in list order, then the engine
 // is rewound to the state the node was entered with.
 void GetTransitionTree(Kobanto& engine, std::vector<Transition>& output,
-                       const Stones& stones, const ChildrenForm& children,
+                       const Stones& stones, const FlatChildrenForm& children,
                        const std::vector<std::size_t>& startpos) {
   std::vector<Visit> stack;
   auto enter = [&](unsigned int node) {
@@ -67,7 +67,7 @@ void GetTransitionTree(Kobanto& engine, std::vector<Transition>& output,
   enter(0);
   while (!stack.empty()) {
     Visit& top = stack.back();
-    const std::vector<unsigned int>& kids = children[top.node];
+    const FlatChildrenForm::Range kids = children[top.node];
     if (top.next_child < kids.size()) {
       const unsigned int child = kids[top.next_child++];
       enter(child);
@@ -83,8 +83,7 @@ void GetTransitionTree(Kobanto& engine, std::vector<Transition>& output,
 DataFrame get_transitiontree(unsigned int boardsize, std::vector<bool> ismove,
                              std::vector<unsigned int> x, std::vector<unsigned int> y,
                              std::vector<unsigned int> color, std::vector<int> nodeid,
-                             std::vector<std::vector<unsigned int>> children,
-                             bool one_based) {
+                             FlatChildrenForm children, bool one_based) {
   if (one_based) {
     ShiftToZeroBased(children);
     // In 32 bits: R's missing integer wraps to the largest value.

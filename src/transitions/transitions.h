@@ -8,6 +8,7 @@
 
 #include "board/board.h"
 #include "entry/results.h"
+#include "gametree/gametree.h"
 
 namespace ishikor {
 
@@ -23,8 +24,7 @@ DataFrame get_transitions(unsigned int boardsize, std::vector<bool> ismove,
 DataFrame get_transitiontree(unsigned int boardsize, std::vector<bool> ismove,
                              std::vector<unsigned int> x, std::vector<unsigned int> y,
                              std::vector<unsigned int> color, std::vector<int> nodeid,
-                             std::vector<std::vector<unsigned int>> children,
-                             bool one_based);
+                             FlatChildrenForm children, bool one_based);
 
 }  // namespace ishikor
 
