@@ -98,7 +98,7 @@ bench: install
 	R_LIBS=$(R_LIB) Rscript bench/bench.R $(BENCH_OUT) $(REPS)
 
 man:
-	Rscript -e 'roxygen2::roxygenise(roclets = "rd", load_code = "source")'
+	Rscript -e 'roxygen2::roxygenise(roclets = c("rd", "namespace"), load_code = "source")'
 
 clean:
 	rm -rf $(R_LIB) $(R_LIB_SAN) $(SAN_SRC) .check .install*.log

@@ -9,6 +9,8 @@
 #' with \code{tryCatch(..., "C++Error" = function(e) ...)}.
 #'
 #' @keywords internal
+#' @useDynLib ishikor
+#' @importFrom Rcpp evalCpp
 "_PACKAGE"
 
 # Argument checks shared by the R functions: each gives a clear R error

@@ -1,5 +1,5 @@
 // The library's C interface: the .Call entry points, exported by name
-// (nothing is registered with R). Each is defined in src/entry/<routine>.cpp.
+// (nothing is registered with R). All are defined in src/entry/entry_points.cpp.
 #ifndef ISHIKOR_ISHIKOR_H
 #define ISHIKOR_ISHIKOR_H
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "board/board.h"
-#include "entry/support.h"
+#include "core/support.h"
 
 namespace ishikor {
 

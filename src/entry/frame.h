@@ -23,8 +23,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "entry/arguments.h"
-#include "entry/results.h"
+#include "core/containers.h"
 
 namespace ishikor {
 namespace entry {
@@ -271,7 +270,7 @@ inline SEXP Wrap(const TextSpans& value) {
 
 // Every empty vector of the list is one shared integer(0): R copies an
 // element before changing it, so sharing is invisible to R code.
-inline SEXP Wrap(const IntLists& value) {
+inline SEXP Wrap(const FlatLists<int>& value) {
   const R_xlen_t n = static_cast<R_xlen_t>(value.starts.size()) - 1;
   Rcpp::Shield<SEXP> out(Rf_allocVector(VECSXP, n));
   Rcpp::Shield<SEXP> empty(Rf_allocVector(INTSXP, 0));

@@ -2,7 +2,7 @@
 // node.
 #include <algorithm>
 
-#include "entry/support.h"
+#include "core/support.h"
 #include "gametree/gametree.h"
 
 namespace ishikor {

@@ -1,5 +1,5 @@
 // The tree of unbranched runs (segments) of a game tree.
-#include "entry/support.h"
+#include "core/support.h"
 #include "gametree/gametree.h"
 
 namespace ishikor {

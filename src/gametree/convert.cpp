@@ -1,6 +1,6 @@
 // Conversion between the children form and the parent form, both in R
 // numbering. Only ranges are checked: the input need not be a tree.
-#include "entry/support.h"
+#include "core/support.h"
 #include "gametree/gametree.h"
 
 namespace ishikor {

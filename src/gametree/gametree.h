@@ -9,8 +9,7 @@
 
 #include <vector>
 
-#include "entry/arguments.h"
-#include "entry/results.h"
+#include "core/containers.h"
 
 namespace ishikor {
 

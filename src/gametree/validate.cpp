@@ -1,6 +1,6 @@
 #include <cstdint>
 
-#include "entry/support.h"
+#include "core/support.h"
 #include "gametree/gametree.h"
 
 namespace ishikor {

@@ -1,6 +1,6 @@
 #include <utility>
 
-#include "entry/support.h"
+#include "core/support.h"
 #include "sgf/sgf.h"
 
 namespace ishikor {

@@ -31,7 +31,7 @@
 #include <string>
 #include <vector>
 
-#include "entry/support.h"
+#include "core/support.h"
 #include "sgf/scan.h"
 #include "sgf/sgf.h"
 

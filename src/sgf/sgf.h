@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "entry/results.h"
+#include "core/containers.h"
 #include "sgf/tree.h"
 
 namespace ishikor {

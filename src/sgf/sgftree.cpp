@@ -3,7 +3,7 @@
 #include <utility>
 #include <vector>
 
-#include "entry/support.h"
+#include "core/support.h"
 #include "sgf/scan.h"
 #include "sgf/sgf.h"
 
@@ -125,7 +125,7 @@ SgfTree MakeSgfBranchTree(const std::string& text) {
 NamedList TreeToList(SgfTree tree, std::string text) {
   const std::size_t n = tree.node_count;
   std::vector<int> parent(n);
-  IntLists children;
+  FlatLists<int> children;
   children.values.reserve(n);
   children.starts.reserve(n + 1);
   std::vector<int> leaf;
@@ -134,7 +134,7 @@ NamedList TreeToList(SgfTree tree, std::string text) {
     for (std::uint32_t child : tree.children[i]) {
       children.values.push_back(static_cast<int>(child) + 1);
     }
-    children.starts.push_back(children.values.size());
+    children.CloseList();
     if (tree.leaf[i]) leaf.push_back(static_cast<int>(i) + 1);
   }
   NamedList out;

@@ -1,6 +1,6 @@
 #include <cstddef>
 
-#include "entry/support.h"
+#include "core/support.h"
 #include "transitions/transitions.h"
 
 namespace ishikor {

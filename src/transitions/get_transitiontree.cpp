@@ -1,7 +1,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "entry/support.h"
+#include "core/support.h"
 #include "gametree/gametree.h"
 #include "transitions/transitions.h"
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "board/board.h"
-#include "entry/results.h"
+#include "core/containers.h"
 #include "gametree/gametree.h"
 
 namespace ishikor {

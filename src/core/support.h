@@ -1,7 +1,7 @@
 // What the routines may use of R, without seeing any R type: the console
 // output stream, failing with a message, and polling for a user interrupt.
-#ifndef ISHIKOR_ENTRY_SUPPORT_H
-#define ISHIKOR_ENTRY_SUPPORT_H
+#ifndef ISHIKOR_CORE_SUPPORT_H
+#define ISHIKOR_CORE_SUPPORT_H
 
 #include <ostream>
 #include <string>
