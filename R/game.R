@@ -114,60 +114,6 @@ check_game <- function(game, arg = deparse(substitute(game))) {
 }
 
 #' @export
-print.ishikor_game <- function(x, ...) {
-  info <- game_info(x)
-  cat(summary_lines(info), sep = "\n")
-  invisible(x)
-}
-
-# The game summary as lines of text.
-summary_lines <- function(info) {
-  or_unknown <- function(v) ifelse(is.na(v) | !nzchar(v), "?", v)
-  source <- if (is.na(info$file)) "text" else info$file
-  if (info$game > 1L) source <- paste0(source, ", game ", info$game)
-  extras <- c(if (!is.na(info$komi)) paste("komi", info$komi),
-              if (!is.na(info$handicap)) paste("handicap", info$handicap))
-  c(sprintf("SGF game (%s)", source),
-    sprintf("  Black:      %s", or_unknown(info$black)),
-    sprintf("  White:      %s", or_unknown(info$white)),
-    sprintf("  Board:      %d x %d%s", info$size, info$size,
-            if (length(extras)) paste0(", ", paste(extras, collapse = ", ")) else ""),
-    sprintf("  Result:     %s", or_unknown(info$result)),
-    if (!is.na(info$date)) sprintf("  Date:       %s", info$date),
-    sprintf("  Main line:  %d moves, %d setup stones", info$moves, info$setup),
-    sprintf("  Tree:       %d nodes, %d variation%s", info$nodes,
-            info$variations, if (info$variations == 1L) "" else "s"))
-}
-
-#' @export
-print.ishikor_collection <- function(x, ...) {
-  failures <- attr(x, "failures")
-  cat(sprintf("SGF collection: %d game%s", length(x),
-              if (length(x) == 1L) "" else "s"),
-      if (NROW(failures)) sprintf(", %d file%s failed", nrow(failures),
-                                  if (nrow(failures) == 1L) "" else "s"),
-      "\n", sep = "")
-  if (length(x)) {
-    info <- game_info(x[seq_len(min(length(x), 10L))])
-    info$file <- basename(info$file)
-    shown <- c("file", if (any(info$game > 1L)) "game", "black", "white",
-               "size", "moves", "result")
-    print(info[shown], row.names = FALSE)
-    if (length(x) > 10L) cat("... and", length(x) - 10L, "more\n")
-  }
-  if (NROW(failures)) {
-    cat("Failed:\n")
-    cat(paste0("  ", failures$file, ": ", failures$message), sep = "\n")
-  }
-  invisible(x)
-}
-
-#' @export
 `[.ishikor_collection` <- function(x, i) {
   collection(unclass(x)[i], attr(x, "failures"))
-}
-
-#' @export
-plot.ishikor_game <- function(x, ...) {
-  plot(position(x), ...)
 }
