@@ -144,13 +144,16 @@ summary_lines <- function(info) {
   if (info$game > 1L) source <- paste0(source, ", game ", info$game)
   extras <- c(if (!is.na(info$komi)) paste("komi", info$komi),
               if (!is.na(info$handicap)) paste("handicap", info$handicap))
+  player <- function(name, rank) {
+    ifelse(is.na(rank), or_unknown(name), paste0(or_unknown(name), " (", rank, ")"))
+  }
   c(sprintf("SGF game (%s)", source),
-    sprintf("  Black:      %s", or_unknown(info$black)),
-    sprintf("  White:      %s", or_unknown(info$white)),
+    sprintf("  Black:      %s", player(info$black, info$black_rank)),
+    sprintf("  White:      %s", player(info$white, info$white_rank)),
     sprintf("  Board:      %d x %d%s", info$size, info$size,
             if (length(extras)) paste0(", ", paste(extras, collapse = ", ")) else ""),
     sprintf("  Result:     %s", or_unknown(info$result)),
-    if (!is.na(info$date)) sprintf("  Date:       %s", info$date),
+    if (!is.na(info$date)) sprintf("  Date:       %s", format(info$date)),
     sprintf("  Main line:  %d moves, %d setup stones", info$moves, info$setup),
     sprintf("  Tree:       %d nodes, %d variation%s", info$nodes,
             info$variations, if (info$variations == 1L) "" else "s"))

@@ -14,7 +14,19 @@
 #'
 #' @param game A game read by \code{\link{read_sgf}} (for \code{game_info}
 #'   also a collection).
-#' @return \code{game_info}: a data frame with one row per game.
+#' @return \code{game_info}: a data frame with one row per game and the
+#'   columns \code{file}, \code{game} (the number of the game tree in its
+#'   file), \code{black}, \code{black_rank}, \code{white}, \code{white_rank}
+#'   (names and ranks as written), \code{size} (integer), \code{komi}
+#'   (numeric, in points), \code{handicap} (integer), \code{result} (as
+#'   written), \code{winner} (\code{"B"}, \code{"W"}, \code{"draw"} or
+#'   \code{NA}), \code{margin} (numeric, points; \code{NA} unless won by
+#'   points), \code{by} (\code{"points"}, \code{"resign"}, \code{"time"},
+#'   \code{"forfeit"} or \code{NA}), \code{date} (class \code{Date}: the
+#'   first full date of \code{DT}), \code{event}, \code{round}, \code{place},
+#'   \code{rules} (as written), \code{nodes}, \code{moves} (of the main
+#'   line), \code{setup} (setup stones of the main line) and
+#'   \code{variations}.
 #'   \code{main_line}: an integer vector of node numbers, starting with 1.
 #'   \code{board_size}: an integer.
 #' @examples
@@ -35,35 +47,62 @@ game_info <- function(game) {
 }
 
 game_info_row <- function(game) {
-  if (is.null(game)) {
-    return(data.frame(file = character(), game = integer(),
-                      black = character(), white = character(),
-                      size = integer(), komi = character(),
-                      handicap = character(), result = character(),
-                      date = character(), nodes = integer(),
-                      moves = integer(), setup = integer(),
-                      variations = integer(), stringsAsFactors = FALSE))
-  }
+  if (is.null(game)) return(typed_info(raw_info(0L)))
   props <- game$properties
   root <- function(id) {
     v <- props$value[props$node == 1L & props$id == id]
     if (length(v)) v[1L] else NA_character_
   }
-  player <- function(name, rank) {
-    n <- root(name)
-    r <- root(rank)
-    if (!is.na(r) && nzchar(r)) paste0(if (is.na(n)) "?" else n, " (", r, ")") else n
-  }
+  raw <- raw_info(1L)
+  for (id in names(info_ids)) raw[[id]] <- root(id)
   line <- main_line(game)
   stones <- tryCatch(sgf_stones(game, line), error = function(e) NULL)
-  data.frame(file = game$file, game = game$game,
-             black = player("PB", "BR"), white = player("PW", "WR"),
-             size = board_size(game), komi = root("KM"),
-             handicap = root("HA"), result = root("RE"), date = root("DT"),
-             nodes = length(game$nodes),
-             moves = sum(props$node %in% line & props$id %in% c("B", "W")),
-             setup = if (is.null(stones)) NA_integer_ else sum(!stones$ismove),
-             variations = sum(lengths(game$children) == 0L) - 1L,
+  raw$file <- game$file
+  raw$game <- game$game
+  raw$size <- board_size(game)
+  raw$nodes <- length(game$nodes)
+  raw$moves <- sum(props$node %in% line & props$id %in% c("B", "W"))
+  raw$setup <- if (is.null(stones)) NA_integer_ else sum(!stones$ismove)
+  raw$variations <- sum(lengths(game$children) == 0L) - 1L
+  typed_info(raw)
+}
+
+# The root properties that game_info() reads, and the columns they fill.
+info_ids <- c(PB = "black", BR = "black_rank", PW = "white", WR = "white_rank",
+              KM = "komi", HA = "handicap", RE = "result", DT = "date",
+              EV = "event", RO = "round", PC = "place", RU = "rules")
+
+# Game facts as read from the records: one row per game, root values as
+# written (NA when absent).
+raw_info <- function(n) {
+  raw <- list(file = rep(NA_character_, n), game = rep(NA_integer_, n))
+  for (id in names(info_ids)) raw[[id]] <- rep(NA_character_, length(raw$game))
+  raw$size <- rep(NA_integer_, length(raw$game))
+  for (k in c("nodes", "moves", "setup", "variations")) {
+    raw[[k]] <- rep(NA_integer_, length(raw$game))
+  }
+  raw
+}
+
+# The game_info() table of raw facts: values parsed into their types.
+typed_info <- function(raw) {
+  text <- function(v) {
+    v <- trimws(v)
+    v[!is.na(v) & !nzchar(v)] <- NA_character_
+    v
+  }
+  result <- result_fields(raw$RE)
+  data.frame(file = raw$file, game = as.integer(raw$game),
+             black = text(raw$PB), black_rank = text(raw$BR),
+             white = text(raw$PW), white_rank = text(raw$WR),
+             size = as.integer(raw$size), komi = komi_value(raw$KM),
+             handicap = handicap_value(raw$HA), result = text(raw$RE),
+             winner = result$winner, margin = result$margin, by = result$by,
+             date = date_value(raw$DT), event = text(raw$EV),
+             round = text(raw$RO), place = text(raw$PC), rules = text(raw$RU),
+             nodes = as.integer(raw$nodes), moves = as.integer(raw$moves),
+             setup = as.integer(raw$setup),
+             variations = as.integer(raw$variations),
              stringsAsFactors = FALSE)
 }
 

@@ -17,7 +17,19 @@ board_size(game)
 also a collection).}
 }
 \value{
-\code{game_info}: a data frame with one row per game.
+\code{game_info}: a data frame with one row per game and the
+  columns \code{file}, \code{game} (the number of the game tree in its
+  file), \code{black}, \code{black_rank}, \code{white}, \code{white_rank}
+  (names and ranks as written), \code{size} (integer), \code{komi}
+  (numeric, in points), \code{handicap} (integer), \code{result} (as
+  written), \code{winner} (\code{"B"}, \code{"W"}, \code{"draw"} or
+  \code{NA}), \code{margin} (numeric, points; \code{NA} unless won by
+  points), \code{by} (\code{"points"}, \code{"resign"}, \code{"time"},
+  \code{"forfeit"} or \code{NA}), \code{date} (class \code{Date}: the
+  first full date of \code{DT}), \code{event}, \code{round}, \code{place},
+  \code{rules} (as written), \code{nodes}, \code{moves} (of the main
+  line), \code{setup} (setup stones of the main line) and
+  \code{variations}.
   \code{main_line}: an integer vector of node numbers, starting with 1.
   \code{board_size}: an integer.
 }
