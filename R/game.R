@@ -36,53 +36,29 @@
 #' main_line(game)
 #' board_size(game)
 #' @export
-game_info <- function(game) {
-  if (inherits(game, "ishikor_collection")) {
-    rows <- lapply(game, game_info)
-    if (!length(rows)) return(game_info_row(NULL))
-    return(do.call(rbind, rows))
-  }
-  check_game(game)
-  game_info_row(game)
-}
-
-game_info_row <- function(game) {
-  if (is.null(game)) return(typed_info(raw_info(0L)))
-  props <- game$properties
-  root <- function(id) {
-    v <- props$value[props$node == 1L & props$id == id]
-    if (length(v)) v[1L] else NA_character_
-  }
-  raw <- raw_info(1L)
-  for (id in names(info_ids)) raw[[id]] <- root(id)
-  line <- main_line(game)
-  stones <- tryCatch(sgf_stones(game, line), error = function(e) NULL)
-  raw$file <- game$file
-  raw$game <- game$game
-  raw$size <- board_size(game)
-  raw$nodes <- length(game$nodes)
-  raw$moves <- sum(props$node %in% line & props$id %in% c("B", "W"))
-  raw$setup <- if (is.null(stones)) NA_integer_ else sum(!stones$ismove)
-  raw$variations <- sum(lengths(game$children) == 0L) - 1L
-  typed_info(raw)
+game_info <- function(game, encoding = NULL, progress = interactive()) {
+  sources <- as_sources(game, "game")
+  enc <- check_encoding(encoding)
+  check_flag(progress)
+  parts <- over_chunks(sources, function(chunk, offset) {
+    r <- .Call("ishikor_game_info", chunk, enc, PACKAGE = "ishikor")
+    r$info$source <- r$info$source + offset
+    r$failures$source <- r$failures$source + offset
+    r
+  }, progress && is.character(sources))
+  raw <- bind_frames(lapply(parts, `[[`, "info"))
+  note_encodings(do.call(c, lapply(parts, `[[`, "warning")))
+  failures <- bind_frames(lapply(parts, `[[`, "failures"))
+  files <- source_files(sources)
+  info <- typed_info(raw)
+  attr(info, "failures") <- note_failures(failures, files)
+  info
 }
 
 # The root properties that game_info() reads, and the columns they fill.
 info_ids <- c(PB = "black", BR = "black_rank", PW = "white", WR = "white_rank",
               KM = "komi", HA = "handicap", RE = "result", DT = "date",
               EV = "event", RO = "round", PC = "place", RU = "rules")
-
-# Game facts as read from the records: one row per game, root values as
-# written (NA when absent).
-raw_info <- function(n) {
-  raw <- list(file = rep(NA_character_, n), game = rep(NA_integer_, n))
-  for (id in names(info_ids)) raw[[id]] <- rep(NA_character_, length(raw$game))
-  raw$size <- rep(NA_integer_, length(raw$game))
-  for (k in c("nodes", "moves", "setup", "variations")) {
-    raw[[k]] <- rep(NA_integer_, length(raw$game))
-  }
-  raw
-}
 
 # The game_info() table of raw facts: values parsed into their types.
 typed_info <- function(raw) {
@@ -110,17 +86,7 @@ typed_info <- function(raw) {
 #' @export
 main_line <- function(game) {
   check_game(game)
-  line <- integer(length(game$nodes))
-  node <- 1L
-  k <- 0L
-  repeat {
-    k <- k + 1L
-    line[k] <- node
-    next_nodes <- game$children[[node]]
-    if (!length(next_nodes)) break
-    node <- next_nodes[1L]
-  }
-  line[seq_len(k)]
+  .Call("ishikor_main_line", game, PACKAGE = "ishikor")
 }
 
 #' @rdname game_info
@@ -130,18 +96,9 @@ board_size <- function(game) {
   props <- game$properties
   sz <- props$value[props$node == 1L & props$id == "SZ"]
   if (!length(sz)) return(19L)
-  sz <- trimws(sz[1L])
-  parts <- strsplit(sz, ":", fixed = TRUE)[[1L]]
-  if (length(parts) == 2L && parts[1L] != parts[2L]) {
-    stop(sprintf("non-square board SZ[%s] is not supported", sz), call. = FALSE)
-  }
-  n <- suppressWarnings(as.integer(parts[1L]))
-  if (length(parts) > 2L || is.na(n) || n < 1L || n > 52L ||
-      !grepl("^[0-9]+(:[0-9]+)?$", sz)) {
-    stop(sprintf("board size SZ[%s] is not a number of lines from 1 to 52", sz),
-         call. = FALSE)
-  }
-  n
+  size <- .Call("ishikor_board_size", sz[1L], PACKAGE = "ishikor")
+  if (is.character(size)) stop_ishikor(size, "ishikor_bad_record")
+  size
 }
 
 check_game <- function(game, arg = deparse(substitute(game))) {

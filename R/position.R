@@ -45,69 +45,39 @@
 #' position(game, move = 10)
 #' plot(p, numbers = TRUE)
 #' @export
-position <- function(game, node = NULL, move = NULL) {
+position <- function(game, node = NULL, move = NULL,
+                     illegal = c("error", "truncate")) {
   check_game(game)
+  illegal <- match.arg(illegal)
   n <- length(game$nodes)
   if (!is.null(move)) {
     if (!is.null(node)) stop("give 'node' or 'move', not both", call. = FALSE)
     check_count(move)
     node <- main_line_node(game, move)
-  } else if (is.null(node)) {
-    line <- main_line(game)
-    node <- line[length(line)]
-  } else {
+  } else if (!is.null(node)) {
     check_count(node)
     if (node < 1 || node > n) {
       stop(sprintf("'node' must be a node number from 1 to %d", n),
            call. = FALSE)
     }
-    node <- as.integer(node)
   }
-  size <- board_size(game)
-  path <- get_branchpath(game$parent, node)
-  stones <- sgf_stones(game, path)
-  # The path replayed as a chain of its own, node k of the path numbered k.
-  chain <- c(as.list(seq_along(path)[-1L]), list(integer()))
-  changes <- get_transitiontree(size, stones$ismove, stones$x, stones$y,
-                                stones$color, match(stones$nodeid, path),
-                                chain, one_based = TRUE)
-  changes$nodeid <- path[changes$nodeid]
-  position_from_changes(changes, size, node, game_players(game),
-                        root_value(game, "RE"))
-}
-
-# The position after a sequence of board changes.
-position_from_changes <- function(changes, size, node, players, result) {
-  on_board <- changes$x > 0L
-  point <- ifelse(on_board, (changes$x - 1L) * size + changes$y, NA_integer_)
-  # The last change of each point says what is on it.
-  last_change <- on_board & !duplicated(point, fromLast = TRUE)
-  board <- integer(size * size)
-  board[point[last_change]] <- pmax(changes$value[last_change], 0L)
-  board <- matrix(board, size, size,
-                  dimnames = list(row_labels(size), column_labels(size)))
-  moves <- changes[changes$ismove, , drop = FALSE]
-  # Captures are the stones taken off after a move of the same node; setup
-  # stones of a node come before its moves.
-  moves_so_far <- cumsum(changes$ismove)
-  first_of_node <- match(changes$nodeid, changes$nodeid)
-  moves_before_node <- c(0L, moves_so_far)[first_of_node]
-  captured <- !changes$ismove & changes$value < 0L &
-    moves_so_far > moves_before_node
-  played <- last_change & changes$ismove & changes$value > 0L
-  last <- if (nrow(moves)) {
-    m <- moves[nrow(moves), ]
-    list(x = m$x, y = m$y, color = m$value, move = m$move)
+  res <- .Call("ishikor_position", game, if (is.null(node)) NA_integer_ else node,
+               PACKAGE = "ishikor")
+  if (!is.null(res$failure)) {
+    if (illegal == "error" || res$failure$kind[1L] != 4L || is.null(res$board)) {
+      stop_failure(res$failure, game$file, game$game)
+    }
+    warn_ishikor(paste0(game_prefix(game$file, game$game), res$failure$message,
+                        "; the position before it is given"),
+                 "ishikor_truncated_warning")
   }
-  structure(list(board = board, size = size, node = node, move = nrow(moves),
-                 captured = c(black = sum(captured & changes$value == -1L),
-                              white = sum(captured & changes$value == -2L)),
-                 last = last,
-                 moves = data.frame(x = changes$x[played],
-                                    y = changes$y[played],
-                                    color = changes$value[played],
-                                    move = changes$move[played]),
-                 players = players, result = result),
+  size <- res$size
+  board <- res$board
+  dimnames(board) <- list(row_labels(size), column_labels(size))
+  structure(list(board = board, size = size, node = res$node, move = res$move,
+                 captured = c(black = res$captured[1L], white = res$captured[2L]),
+                 last = res$last, moves = res$moves,
+                 players = game_players(game), result = root_value(game, "RE")),
             class = "ishikor_position")
 }
 

@@ -57,49 +57,58 @@
 #' both <- read_sgf(text = "(;B[aa])(;B[bb])")
 #' length(both)
 #' @export
-read_sgf <- function(file, text = NULL, progress = interactive()) {
+read_sgf <- function(file, text = NULL, encoding = NULL,
+                     progress = interactive()) {
   check_flag(progress)
+  enc <- check_encoding(encoding)
   if (!is.null(text)) {
     check_character(text)
-    return(games_or_one(parse_record(paste(text, collapse = "\n"), NA_character_)))
+    # Text that R holds as characters (marked UTF-8 or latin1) is decoded
+    # already; other text is bytes, read as a file's are.
+    if (enc == "" && any(Encoding(text) %in% c("UTF-8", "latin1"))) {
+      text <- enc2utf8(text)
+      enc <- "UTF-8"
+    }
+    joined <- paste(text, collapse = "\n")
+    res <- .Call("ishikor_read_records", joined, FALSE, enc, NA_character_,
+                 PACKAGE = "ishikor")
+    note_encodings(res$warning)
+    if (!is.na(res$error)) stop_ishikor(res$error, "ishikor_read_error")
+    return(games_or_one(res$games[[1L]]))
   }
   check_character(file)
-  if (!length(file)) stop("'file' holds no path", call. = FALSE)
+  if (!length(file)) stop_ishikor("'file' holds no path", "ishikor_argument_error")
   if (length(file) == 1L) {
-    games <- tryCatch(parse_record(read_bytes(file), file), error = function(e) {
-      stop(sprintf("cannot read '%s': %s", file, conditionMessage(e)),
-           call. = FALSE)
-    })
-    return(games_or_one(games))
+    res <- .Call("ishikor_read_records", file, TRUE, enc, file,
+                 PACKAGE = "ishikor")
+    note_encodings(res$warning)
+    if (!is.na(res$error)) {
+      stop_ishikor(sprintf("cannot read '%s': %s", file, res$error),
+                   "ishikor_read_error", file = file)
+    }
+    return(games_or_one(res$games[[1L]]))
   }
-  read_collection(file, progress)
+  read_collection(file, enc, progress)
 }
 
 # Reads several files, keeping every game and noting every failure.
-read_collection <- function(files, progress) {
-  bar <- if (progress && length(files) > 5L) {
-    utils::txtProgressBar(min = 0, max = length(files), style = 3)
-  }
-  games <- vector("list", length(files))
-  message <- rep(NA_character_, length(files))
-  for (i in seq_along(files)) {
-    games[[i]] <- tryCatch(parse_record(read_bytes(files[i]), files[i]),
-                           error = function(e) {
-                             message[i] <<- conditionMessage(e)
-                             list()
-                           })
-    if (!is.null(bar)) utils::setTxtProgressBar(bar, i)
-  }
-  if (!is.null(bar)) close(bar)
+read_collection <- function(files, encoding, progress) {
+  parts <- over_chunks(files, function(chunk, offset) {
+    .Call("ishikor_read_records", chunk, TRUE, encoding, chunk,
+          PACKAGE = "ishikor")
+  }, progress)
+  games <- do.call(c, lapply(parts, `[[`, "games"))
+  message <- do.call(c, lapply(parts, `[[`, "error"))
+  note_encodings(do.call(c, lapply(parts, `[[`, "warning")))
   failed <- which(!is.na(message))
   failures <- data.frame(file = files[failed], message = message[failed],
                          stringsAsFactors = FALSE)
   if (length(failed)) {
-    warning(sprintf("%d of %d files could not be read:\n%s", length(failed),
-                    length(files),
-                    paste0("  ", failures$file, ": ", failures$message,
-                           collapse = "\n")),
-            call. = FALSE)
+    warn_ishikor(sprintf("%d of %d files could not be read:\n%s", length(failed),
+                         length(files),
+                         paste0("  ", failures$file, ": ", failures$message,
+                                collapse = "\n")),
+                 "ishikor_failure_warning", failures = failures)
   }
   collection(unlist(games, recursive = FALSE), failures)
 }
@@ -114,115 +123,4 @@ collection <- function(games, failures = NULL) {
 
 games_or_one <- function(games) {
   if (length(games) == 1L) games[[1L]] else collection(games)
-}
-
-# The bytes of a file as one string, unchanged.
-read_bytes <- function(path) {
-  if (!file.exists(path) || dir.exists(path)) stop("no such file")
-  bytes <- readBin(path, "raw", file.size(path))
-  if (any(bytes == as.raw(0L))) stop("the record holds a nul byte")
-  rawToChar(bytes)
-}
-
-# A property value: "[" up to the first "]" that has no backslash right
-# before it, the rule the node splitter follows.
-value_pattern <- "\\[(?:[^\\]]|(?<=\\\\)\\])*+\\]"
-
-# Splits a record into its game trees and parses each one into a game.
-parse_record <- function(text, file) {
-  valid_utf8 <- validUTF8(text)
-  Encoding(text) <- "bytes"
-  found <- gametree_starts(text)
-  starts <- found$starts
-  if (!length(starts)) stop("no game tree found (no '(' in the record)")
-  ends <- c(starts[-1L] - 1L, nchar(text, type = "bytes"))
-  trees <- substring(text, starts, ends)
-  # A record cut short keeps its last node: the missing closing parentheses
-  # are added.
-  last <- length(trees)
-  trees[last] <- paste0(trees[last], strrep(")", found$open))
-  lapply(seq_along(trees), function(k) {
-    make_game(trees[k], file, k, valid_utf8)
-  })
-}
-
-# Byte positions of the "(" that open the top-level game trees of a record,
-# found outside property values, and the number of parentheses left open at
-# its end.
-gametree_starts <- function(text) {
-  bytes <- charToRaw(text)
-  values <- gregexpr(value_pattern, text, perl = TRUE, useBytes = TRUE)[[1L]]
-  if (values[1L] > 0L) {
-    inside <- sequence(attr(values, "match.length"), from = values)
-    bytes[inside] <- charToRaw("x")
-  }
-  paren <- which(bytes == charToRaw("(") | bytes == charToRaw(")"))
-  if (!length(paren)) return(list(starts = integer(), open = 0L))
-  step <- ifelse(bytes[paren] == charToRaw("("), 1L, -1L)
-  depth <- cumsum(step)
-  # Depth after each parenthesis, kept at 0 or more: surplus closing
-  # parentheses between game trees are ignored.
-  depth <- depth - pmin(0L, cummin(depth))
-  before <- depth - step
-  list(starts = paren[step == 1L & before == 0L],
-       open = depth[length(depth)])
-}
-
-make_game <- function(tree_text, file, index, valid_utf8) {
-  tree <- make_sgftree(tree_text, TRUE)
-  if (!length(tree$data)) stop("the game tree holds no complete node")
-  nodes <- tree$data
-  properties <- split_properties(nodes)
-  if (valid_utf8) {
-    Encoding(nodes) <- "UTF-8"
-    Encoding(properties$value) <- "UTF-8"
-  } else {
-    Encoding(nodes) <- "unknown"
-    Encoding(properties$value) <- "unknown"
-  }
-  structure(list(nodes = nodes, parent = tree$parent,
-                 children = tree$children, properties = properties,
-                 file = file, game = index),
-            class = "ishikor_game")
-}
-
-# Every property value of every node, in one pass over the joined node texts.
-# Node texts hold no unbracketed ";", so a ";" between them never joins two
-# properties.
-split_properties <- function(nodes) {
-  Encoding(nodes) <- "bytes"
-  joined <- paste(nodes, collapse = ";")
-  Encoding(joined) <- "bytes"
-  offsets <- cumsum(c(1L, nchar(nodes, type = "bytes")[-length(nodes)] + 1L))
-  pattern <- paste0("([A-Za-z]*)\\s*(", value_pattern, ")")
-  m <- gregexpr(pattern, joined, perl = TRUE, useBytes = TRUE)[[1L]]
-  if (m[1L] < 0L) {
-    return(data.frame(node = integer(), id = character(), value = character(),
-                      stringsAsFactors = FALSE))
-  }
-  start <- attr(m, "capture.start")
-  len <- attr(m, "capture.length")
-  node <- findInterval(m, offsets)
-  id <- substring(joined, start[, 1L], start[, 1L] + len[, 1L] - 1L)
-  # The value without its brackets.
-  value <- substring(joined, start[, 2L] + 1L, start[, 2L] + len[, 2L] - 2L)
-  # A value written without identifier belongs to the identifier before it
-  # in the same node (AB[aa][bb]); one with none before it is dropped.
-  named <- nzchar(id)
-  owner <- cummax(ifelse(named, seq_along(id), 0L))
-  keep <- owner > 0L
-  keep[keep] <- node[owner[keep]] == node[keep]
-  id <- id[owner[keep]]
-  short <- gsub("[a-z]", "", id)
-  id <- ifelse(nzchar(short), short, toupper(id))
-  data.frame(node = as.integer(node[keep]), id = id,
-             value = unescape_value(value[keep]), stringsAsFactors = FALSE)
-}
-
-# Resolves SGF escapes: a backslash before a line break removes both, and a
-# backslash before any other character stands for that character.
-unescape_value <- function(value) {
-  value <- gsub("\\\\(\r\n|\n\r|\n|\r)", "", value, perl = TRUE,
-                useBytes = TRUE)
-  gsub("(?s)\\\\(.)", "\\1", value, perl = TRUE, useBytes = TRUE)
 }

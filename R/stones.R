@@ -33,53 +33,17 @@
 #' @export
 sgf_stones <- function(game, nodes = NULL) {
   check_game(game)
-  size <- board_size(game)
-  props <- game$properties
-  color_of <- c(B = 1L, W = 2L, AB = 1L, AW = 2L, AE = 0L)
-  keep <- props$id %in% names(color_of)
-  if (!is.null(nodes)) {
-    check_integerish(nodes)
-    keep <- keep & props$node %in% nodes
-  }
-  props <- props[keep, , drop = FALSE]
-  ismove <- props$id %in% c("B", "W")
-  pass <- ismove & (props$value == "" | (size <= 19L & props$value == "tt"))
-  # Setup properties with an empty value list put nothing.
-  blank <- !ismove & props$value == ""
-  props <- props[!blank, , drop = FALSE]
-  ismove <- ismove[!blank]
-  pass <- pass[!blank]
-  is_point <- grepl("^[a-zA-Z]{2}$", props$value)
-  is_rectangle <- grepl("^[a-zA-Z]{2}:[a-zA-Z]{2}$", props$value)
-  bad <- !pass & !is_point & (ismove | !is_rectangle)
-  if (any(bad)) {
-    k <- which(bad)[1L]
-    stop(sprintf("node %d: %s[%s] is not a point%s", props$node[k],
-                 props$id[k], props$value[k],
-                 if (ismove[k]) "" else " or a rectangle of points"),
-         call. = FALSE)
-  }
-  order <- order(props$node, ismove)
-  props <- props[order, , drop = FALSE]
-  ismove <- ismove[order]
-  pass <- pass[order]
-  # A pass becomes the point "``", whose letters stand for 0.
-  value <- props$value
-  value[pass] <- "``"
-  points <- expand_rectangle(value)
-  from <- points$index
-  coord <- function(v) as.integer(ifelse(v < 0L, v + 58L, v))
-  data.frame(ismove = ismove[from], x = coord(points$x), y = coord(points$y),
-             color = unname(color_of[props$id[from]]),
-             nodeid = props$node[from])
+  if (!is.null(nodes)) check_integerish(nodes)
+  res <- .Call("ishikor_stones", game, nodes, PACKAGE = "ishikor")
+  if (!is.null(res$failure)) stop_ishikor(res$failure$message, "ishikor_bad_record")
+  res$stones
 }
 
 #' @rdname sgf_stones
 #' @export
 replay <- function(game) {
   check_game(game)
-  stones <- sgf_stones(game)
-  get_transitiontree(board_size(game), stones$ismove, stones$x, stones$y,
-                     stones$color, stones$nodeid, game$children,
-                     one_based = TRUE)
+  res <- .Call("ishikor_replay", game, PACKAGE = "ishikor")
+  if (!is.null(res$failure)) stop_failure(res$failure, game$file, game$game)
+  res$changes
 }

@@ -6,7 +6,7 @@
 \alias{board_size}
 \title{Players, result and shape of games}
 \usage{
-game_info(game)
+game_info(game, encoding = NULL, progress = interactive())
 
 main_line(game)
 

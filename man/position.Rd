@@ -10,7 +10,7 @@
 
 \method{plot}{ishikor_position}(x, numbers = FALSE, main = NULL, ...)
 
-position(game, node = NULL, move = NULL)
+position(game, node = NULL, move = NULL, illegal = c("error", "truncate"))
 }
 \arguments{
 \item{x}{A position.}

@@ -4,7 +4,7 @@
 \alias{read_sgf}
 \title{Read SGF game records}
 \usage{
-read_sgf(file, text = NULL, progress = interactive())
+read_sgf(file, text = NULL, encoding = NULL, progress = interactive())
 }
 \arguments{
 \item{file}{A character vector of paths to SGF files.}

@@ -73,7 +73,19 @@ class Kobanto {
   bool IsLegal(unsigned int x, unsigned int y, unsigned int color, bool ismove);
   void AddStone(unsigned int color, unsigned int x, unsigned int y, bool ismove,
                 int nodeid);
+  // AddStone without console output: an illegal stone is refused with false
+  // (the board unchanged), `occupied` telling whether its point held a stone.
+  // The colour must be valid for the kind of stone.
+  bool TryAddStone(unsigned int color, unsigned int x, unsigned int y, bool ismove,
+                   int nodeid, bool& occupied);
   void Summary() const;
+
+  // The value of a point of the grid (frame included), the moves played and
+  // the stones captured so far.
+  unsigned int At(unsigned int x, unsigned int y) const { return board[y][x]; }
+  unsigned int MoveNumber() const { return movenumber; }
+  int CapturedBlack() const { return capturedblack; }
+  int CapturedWhite() const { return capturedwhite; }
 
   void GobackToMove(int move);
   void GobackToNode(int nodeid);
@@ -117,6 +129,8 @@ class Kobanto {
   bool StepWalk(unsigned int& nx, unsigned int& ny);
   // Undoes the newest records down to `length`, dropping them.
   void UndoTo(std::size_t length);
+  // Puts a stone already found legal.
+  void Place(unsigned int color, unsigned int x, unsigned int y, bool ismove, int nodeid);
 
   int boardsize;
   std::vector<std::vector<unsigned int>> board;

@@ -184,6 +184,22 @@ void Kobanto::AddStone(unsigned int color, unsigned int x, unsigned int y, bool 
               << x << ", " << y << ", " << color << ", " << (ismove ? 1 : 0) << ")\n";
     Stop("illegal move");
   }
+  Place(color, x, y, ismove, nodeid);
+}
+
+bool Kobanto::TryAddStone(unsigned int color, unsigned int x, unsigned int y, bool ismove,
+                          int nodeid, bool& occupied) {
+  if (!IsLegal(x, y, color, ismove)) {
+    const unsigned int limit = static_cast<unsigned int>(boardsize) + 1u;
+    occupied = x <= limit && y <= limit && IsStone(board[y][x]);
+    return false;
+  }
+  Place(color, x, y, ismove, nodeid);
+  return true;
+}
+
+void Kobanto::Place(unsigned int color, unsigned int x, unsigned int y, bool ismove,
+                    int nodeid) {
   this->nodeid = nodeid;
   const bool on_board = OnBoard(x, y);
   if (ismove) {

@@ -5,6 +5,10 @@
 #include "entry/frame.h"
 #include "ishikor.h"
 
+#include <R_ext/Riconv.h>
+
+#include <cerrno>
+
 #include "board/board.h"
 #include "core/support.h"
 #include "gametree/gametree.h"
@@ -27,6 +31,40 @@ void CheckInterrupt() {
   if (!R_ToplevelExec(CheckUserInterrupt, nullptr)) {
     throw Rcpp::internal::InterruptedException();
   }
+}
+
+bool ConvertToUtf8(const std::string& from, const char* in, std::size_t size,
+                   std::string& out, std::size_t& invalid) {
+  void* cd = Riconv_open("UTF-8", from.c_str());
+  if (cd == reinterpret_cast<void*>(-1)) return false;
+  struct Closer {
+    void* cd;
+    ~Closer() { Riconv_close(cd); }
+  } closer{cd};
+  const char* next = in;
+  std::size_t left = size;
+  char buffer[16384];
+  auto flush = [&](char* end) { out.append(buffer, static_cast<std::size_t>(end - buffer)); };
+  while (left > 0) {
+    char* to = buffer;
+    std::size_t room = sizeof buffer;
+    errno = 0;
+    const std::size_t done = Riconv(cd, &next, &left, &to, &room);
+    flush(to);
+    if (done != static_cast<std::size_t>(-1) || errno == E2BIG) continue;
+    // An invalid or incomplete sequence: its first byte becomes U+FFFD and
+    // the conversion starts afresh after it.
+    out.append("\xEF\xBF\xBD");
+    ++invalid;
+    ++next;
+    --left;
+    Riconv(cd, nullptr, nullptr, nullptr, nullptr);
+  }
+  char* to = buffer;
+  std::size_t room = sizeof buffer;
+  Riconv(cd, nullptr, nullptr, &to, &room);
+  flush(to);
+  return true;
 }
 
 }  // namespace ishikor

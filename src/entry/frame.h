@@ -309,19 +309,23 @@ inline SEXP Wrap(const NamedList& value) {
 // The same object as.data.frame() makes of the named list: class
 // "data.frame" and R's automatic row names (compact form c(NA, -rows), or an
 // empty integer vector when there are no rows).
+inline void MakeDataFrame(SEXP list, R_xlen_t rows) {
+  Rcpp::Shield<SEXP> row_names(Rf_allocVector(INTSXP, rows > 0 ? 2 : 0));
+  if (rows > 0) {
+    INTEGER(row_names)[0] = NA_INTEGER;
+    INTEGER(row_names)[1] = -static_cast<int>(rows);
+  }
+  Rf_setAttrib(list, R_RowNamesSymbol, row_names);
+  Rf_setAttrib(list, R_ClassSymbol, Rf_mkString("data.frame"));
+}
+
 inline SEXP Wrap(const DataFrame& value) {
   Rcpp::Shield<SEXP> out(Wrap(value.columns));
   R_xlen_t rows = 0;
   if (!value.columns.elements.empty()) {
     rows = Rf_xlength(VECTOR_ELT(out, 0));
   }
-  Rcpp::Shield<SEXP> row_names(Rf_allocVector(INTSXP, rows > 0 ? 2 : 0));
-  if (rows > 0) {
-    INTEGER(row_names)[0] = NA_INTEGER;
-    INTEGER(row_names)[1] = -static_cast<int>(rows);
-  }
-  Rf_setAttrib(out, R_RowNamesSymbol, row_names);
-  Rf_setAttrib(out, R_ClassSymbol, Rf_mkString("data.frame"));
+  MakeDataFrame(out, rows);
   return out;
 }
 
@@ -337,24 +341,23 @@ inline SEXP CurrentCall() {
   return failed ? R_NilValue : call;
 }
 
-template <typename Result, typename... Params, typename... Sexps>
-SEXP Call(Result (*routine)(Params...), Sexps... args) {
-  static_assert(sizeof...(Params) == sizeof...(Sexps),
-                "one R argument per routine parameter");
+// Runs `body` (which builds and returns an R value) inside the frame:
+// random-number scope (unless `random` is false: routines that draw no
+// random numbers then leave R's seed alone), and failures turned into R
+// errors or interrupts.
+template <bool random = true, typename Body>
+SEXP Guard(Body&& body) {
   enum { kInterrupt = 1, kError = 2, kJump = 3 } outcome;
   SEXP condition = R_NilValue;
   try {
     // Declared before the random-number scope so that the result stays
     // protected while the scope writes the seed back on leaving.
     Rcpp::RObject result;
-    {
+    if constexpr (random) {
       Rcpp::RNGScope scope;
-      if constexpr (std::is_void_v<Result>) {
-        routine(As<std::decay_t<Params>>::From(args)...);
-        result = R_NilValue;
-      } else {
-        result = Wrap(routine(As<std::decay_t<Params>>::From(args)...));
-      }
+      result = body();
+    } else {
+      result = body();
     }
     return result;
   } catch (Rcpp::internal::InterruptedException&) {
@@ -389,6 +392,22 @@ SEXP Call(Result (*routine)(Params...), Sexps... args) {
   Rf_eval(expr, R_BaseEnv);
   UNPROTECT(2);
   return R_NilValue;
+}
+
+// The frame around one routine: its parameter types pick the conversions of
+// the arguments, its return type the conversion of the result.
+template <typename Result, typename... Params, typename... Sexps>
+SEXP Call(Result (*routine)(Params...), Sexps... args) {
+  static_assert(sizeof...(Params) == sizeof...(Sexps),
+                "one R argument per routine parameter");
+  return Guard([&]() -> SEXP {
+    if constexpr (std::is_void_v<Result>) {
+      routine(As<std::decay_t<Params>>::From(args)...);
+      return R_NilValue;
+    } else {
+      return Wrap(routine(As<std::decay_t<Params>>::From(args)...));
+    }
+  });
 }
 
 }  // namespace entry

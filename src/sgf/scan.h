@@ -40,6 +40,24 @@ inline std::size_t ValueEnd(const char* text, std::size_t from, std::size_t end)
   return end;
 }
 
+// The "]" that ends a property value whose text starts at `from`, under the
+// escape rule of SGF: a backslash escapes the byte after it, so a "]" ends
+// the value when an even number of backslashes (none included) stands right
+// before it within the value. Returns `end` when the value runs to the end.
+inline std::size_t EscapedValueEnd(const char* text, std::size_t from, std::size_t end) {
+  std::size_t at = from;
+  while (at < end) {
+    const void* hit = std::memchr(text + at, ']', end - at);
+    if (hit == nullptr) return end;
+    const std::size_t close = static_cast<std::size_t>(static_cast<const char*>(hit) - text);
+    std::size_t backslashes = 0;
+    while (close - backslashes > from && text[close - backslashes - 1] == '\\') ++backslashes;
+    if (backslashes % 2 == 0) return close;
+    at = close + 1;
+  }
+  return end;
+}
+
 }  // namespace scan
 }  // namespace ishikor
 

@@ -28,9 +28,11 @@ using SgfTree = Tree<TextSpan>;
 // into `tree`, nested branches included, hanging its first node from
 // `parent`. On return `position` designates the ")" that ended the branch,
 // or lies at or past the end of the text. Nesting is followed on an explicit
-// stack, not by recursion.
+// stack, not by recursion. Property values end at the first "]" not right
+// after a backslash, or, with `escapes`, by the SGF escape rule (a backslash
+// escapes any byte, itself included).
 void ParseSgfBranch(const std::string& text, std::uint32_t& position,
-                    std::int32_t parent, SgfTree& tree);
+                    std::int32_t parent, SgfTree& tree, bool escapes = false);
 
 // The node tree (one node per ";") and the branch tree (one node per
 // parenthesised group) of the first branch of `text`.

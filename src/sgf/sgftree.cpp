@@ -28,7 +28,7 @@ std::size_t FirstOpening(const std::string& text) {
 }  // namespace
 
 void ParseSgfBranch(const std::string& text, std::uint32_t& position,
-                    std::int32_t parent, SgfTree& tree) {
+                    std::int32_t parent, SgfTree& tree, bool escapes) {
   const char* const base = text.data();
   const std::size_t size = text.size();
   // The current parent of every enclosing branch, innermost last. A nested
@@ -47,7 +47,8 @@ void ParseSgfBranch(const std::string& text, std::uint32_t& position,
   while ((pos = scan::SkipToStop(base, pos, size, kNodeStops)) < size) {
     switch (base[pos]) {
       case '[':
-        pos = scan::ValueEnd(base, pos + 1, size);
+        pos = escapes ? scan::EscapedValueEnd(base, pos + 1, size)
+                      : scan::ValueEnd(base, pos + 1, size);
         break;
       case ';':
         if (open) close_node();

@@ -23,17 +23,20 @@ test_that("properties are split per value, escapes resolved", {
   expect_equal(nrow(read_sgf(text = "(;)")$properties), 0L)
 })
 
-test_that("bytes of other encodings are kept; UTF-8 is marked", {
+test_that("records are read as UTF-8 and marked; other bytes are decoded", {
   latin <- tempfile(fileext = ".sgf")
   on.exit(unlink(latin))
   bytes <- c(charToRaw("(;PB[Jos"), as.raw(0xe9), charToRaw("])"))
   writeBin(bytes, latin)
-  g <- read_sgf(latin)
-  expect_identical(charToRaw(g$properties$value[1L]),
-                   c(charToRaw("Jos"), as.raw(0xe9)))
+  # No CA[] and not UTF-8: a guess, said in a warning naming the file.
+  expect_warning(g <- read_sgf(latin), paste0(latin, ": no CA[] and not valid UTF-8"),
+                 fixed = TRUE, class = "ishikor_encoding_warning")
+  expect_identical(g$properties$value[1L], "Jos\u00e9")
+  expect_equal(Encoding(g$properties$value[1L]), "UTF-8")
   u <- read_sgf(text = "(;PB[Jos\u00e9];C[\u56f2\u7881])")
   expect_equal(u$properties$value, c("Jos\u00e9", "\u56f2\u7881"))
   expect_equal(Encoding(u$properties$value[2L]), "UTF-8")
+  expect_equal(Encoding(u$nodes[2L]), "UTF-8")
 })
 
 test_that("files, collections and failures", {
@@ -136,18 +139,47 @@ test_that("positions: board, move number, captures, last move", {
   expect_equal(sum(q$board), 1L)
 })
 
-test_that("a record illegal under the engine's rules fails with 'illegal move'", {
-  occupied <- read_sgf(text = "(;SZ[5];B[cc];W[cc])")
-  suicide <- read_sgf(text = "(;SZ[5]AB[ba][ab];W[aa])")
-  for (g in list(occupied, suicide)) {
-    out <- console_and_error(position(g))
-    expect_equal(conditionMessage(out$error), "illegal move")
-    expect_error(capture.output(replay(g)), "illegal move")
+test_that("an illegal stone is an error naming the move, node, point and why", {
+  cases <- list(
+    list(sgf = "(;SZ[5];B[cc];W[cc])", move = 2L, node = 3L,
+         message = "move 2 (node 3): W[cc] on an occupied point"),
+    list(sgf = "(;SZ[5]AB[ba][ab];W[aa])", move = 1L, node = 2L,
+         message = "move 1 (node 2): W[aa] a suicide"),
+    list(sgf = "(;SZ[5];B[cc];W[zz])", move = 2L, node = 3L,
+         message = "move 2 (node 3): W[zz] off the board"))
+  for (case in cases) {
+    g <- read_sgf(text = case$sgf)
+    for (f in list(position, replay, moves)) {
+      out <- console_and_error(f(g))
+      # Nothing on the console: the engine's summary is not shown.
+      expect_equal(out$output, "")
+      expect_s3_class(out$error, "ishikor_illegal_move")
+      expect_equal(conditionMessage(out$error), case$message)
+      expect_equal(out$error[c("move", "node")], list(move = case$move, node = case$node))
+    }
   }
+  # Fields of the condition; the file and game start the message.
+  f <- tempfile(fileext = ".sgf")
+  on.exit(unlink(f))
+  writeLines("(;SZ[9];B[aa])(;SZ[5];B[cc];W[dd];B[bb];W[cc])", f)
+  games <- read_sgf(f)
+  e <- tryCatch(position(games[[2L]]), error = function(e) e)
+  expect_equal(conditionMessage(e),
+               paste0(f, ", game 2: move 4 (node 5): W[cc] on an occupied point"))
+  expect_equal(e[c("file", "game", "move", "node", "color", "point", "reason")],
+               list(file = f, game = 2L, move = 4L, node = 5L, color = "W",
+                    point = "cc", reason = "on an occupied point"))
+  # "truncate" gives the position before the illegal stone, with a warning.
+  expect_warning(p <- position(games[[2L]], illegal = "truncate"),
+                 "move 4 (node 5): W[cc] on an occupied point; the position before it",
+                 fixed = TRUE)
+  expect_equal(c(p$move, p$node), c(3L, 4L))
+  expect_equal(sum(p$board > 0L), 3L)
   # Only the path to the node is replayed.
   g <- read_sgf(text = "(;SZ[5];B[cc](;W[dd])(;W[cc]))")
   expect_equal(position(g)$move, 2L)
-  expect_error(capture.output(position(g, node = 4)), "illegal move")
+  expect_error(position(g, node = 4), "move 2 (node 4): W[cc] on an occupied point",
+               fixed = TRUE, class = "ishikor_illegal_move")
 })
 
 test_that("a position prints as a board with labels, hoshi and last move", {
