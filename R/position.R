@@ -48,7 +48,7 @@
 position <- function(game, node = NULL, move = NULL,
                      illegal = c("error", "truncate")) {
   check_game(game)
-  illegal <- match.arg(illegal)
+  illegal <- if (identical(illegal, c("error", "truncate"))) "error" else match.arg(illegal)
   n <- length(game$nodes)
   if (!is.null(move)) {
     if (!is.null(node)) stop("give 'node' or 'move', not both", call. = FALSE)
@@ -71,13 +71,12 @@ position <- function(game, node = NULL, move = NULL,
                         "; the position before it is given"),
                  "ishikor_truncated_warning")
   }
-  size <- res$size
   board <- res$board
-  dimnames(board) <- list(row_labels(size), column_labels(size))
-  structure(list(board = board, size = size, node = res$node, move = res$move,
+  dimnames(board) <- board_labels(res$size)
+  structure(list(board = board, size = res$size, node = res$node, move = res$move,
                  captured = c(black = res$captured[1L], white = res$captured[2L]),
-                 last = res$last, moves = res$moves,
-                 players = game_players(game), result = root_value(game, "RE")),
+                 last = res$last, moves = res$moves, players = res$players,
+                 result = res$result),
             class = "ishikor_position")
 }
 
@@ -94,19 +93,17 @@ main_line_node <- function(game, move) {
   line[max(which(moves_at == move))]
 }
 
-# The first value of a root property, NA when absent or empty.
-root_value <- function(game, id) {
-  props <- game$properties
-  v <- props$value[props$node == 1L & props$id == id]
-  if (length(v) && nzchar(v[1L])) v[1L] else NA_character_
-}
-
-game_players <- function(game) {
-  props <- game$properties
-  root <- props$node == 1L
-  name <- function(id) {
-    v <- props$value[root & props$id == id]
-    if (length(v) && nzchar(v[1L])) v[1L] else NA_character_
+# The dimnames of a board: row numbers and column letters, made once for
+# each size.
+board_labels <- local({
+  made <- list()
+  function(size) {
+    key <- as.character(size)
+    labels <- made[[key]]
+    if (is.null(labels)) {
+      labels <- list(row_labels(size), column_labels(size))
+      made[[key]] <<- labels
+    }
+    labels
   }
-  c(black = name("PB"), white = name("PW"))
-}
+})

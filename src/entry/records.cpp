@@ -665,10 +665,24 @@ RcppExport SEXP ishikor_position(SEXP game, SEXP node) {
     INTEGER(captured)[1] = p.captured_white;
     SEXP at = keep(Rf_ScalarInteger(p.node + 1));
     SEXP failed = failure ? keep(entry::FailureList(failure)) : R_NilValue;
+    // The players and the result, from the root (NA when absent or empty).
+    SEXP players = keep(Rf_allocVector(STRSXP, 2));
+    SEXP result = keep(Rf_allocVector(STRSXP, 1));
+    const char* roots[] = {"PB", "PW", "RE"};
+    for (int k = 0; k < 3; ++k) {
+      std::string_view value = record::RootValue(given.properties, roots[k]);
+      SET_STRING_ELT(k < 2 ? players : result, k < 2 ? k : 0,
+                     value.empty() ? NA_STRING : entry::Utf8(value));
+    }
+    SEXP player_names = keep(Rf_allocVector(STRSXP, 2));
+    SET_STRING_ELT(player_names, 0, Rf_mkChar("black"));
+    SET_STRING_ELT(player_names, 1, Rf_mkChar("white"));
+    Rf_setAttrib(players, R_NamesSymbol, player_names);
     return entry::NamedList(
-        {"board", "size", "node", "move", "captured", "last", "moves", "failure"},
+        {"board", "size", "node", "move", "captured", "last", "moves", "players", "result",
+         "failure"},
         {board, keep(Rf_ScalarInteger(size)), at, keep(Rf_ScalarInteger(p.moves)), captured, last,
-         played, failed});
+         played, players, result, failed});
   });
 }
 

@@ -29,7 +29,7 @@ int Line(char letter) {
 }
 
 // The first value of a root property, and whether there is one.
-bool RootValue(const Properties& properties, std::string_view id, std::string_view& value) {
+bool FindRootValue(const Properties& properties, std::string_view id, std::string_view& value) {
   for (std::size_t i = 0; i < properties.size(); ++i) {
     if (properties.node[i] == 0 && properties.id[i] == id) {
       value = properties.value[i];
@@ -61,6 +61,12 @@ StoneKind KindOf(std::string_view id, int& color) {
 }
 
 }  // namespace
+
+std::string_view RootValue(const Properties& properties, std::string_view id) {
+  std::string_view value;
+  FindRootValue(properties, id, value);
+  return value;
+}
 
 const char* const kInfoIds[12] = {"PB", "BR", "PW", "WR", "KM", "HA",
                                   "RE", "DT", "EV", "RO", "PC", "RU"};
@@ -148,7 +154,7 @@ Failure ParseBoardSize(std::string_view written, int& size) {
 
 Failure BoardSize(const GameView& game, int& size) {
   std::string_view sz;
-  if (!RootValue(*game.properties, "SZ", sz)) {
+  if (!FindRootValue(*game.properties, "SZ", sz)) {
     size = 19;
     return Failure();
   }

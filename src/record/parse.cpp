@@ -178,14 +178,6 @@ bool ParseGameTree(std::shared_ptr<const std::string> text, std::size_t start, i
   return true;
 }
 
-// The first value of a root property.
-std::string_view RootValue(const Properties& properties, std::string_view id) {
-  for (std::size_t i = 0; i < properties.size() && properties.node[i] == 0; ++i) {
-    if (properties.id[i] == id) return properties.value[i];
-  }
-  return std::string_view();
-}
-
 // The byte position of the `count`-th "(" (from 0) of `text`.
 std::size_t NthOpening(std::string_view text, std::size_t count) {
   std::size_t at = 0;

@@ -125,6 +125,9 @@ struct Failure {
   explicit operator bool() const { return kind != kNone; }
 };
 
+// The first value of a root property (empty when there is none).
+std::string_view RootValue(const Properties& properties, std::string_view id);
+
 // Checks that parents and children lists describe one tree rooted at node 0
 // and that every property names a node of it.
 Failure CheckGame(const GameView& game);
