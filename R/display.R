@@ -15,7 +15,7 @@ display_text <- function(x, width = 60L, keep = c("start", "end")) {
   out <- rep(NA_character_, length(x))
   todo <- which(!is.na(x))
   if (!length(todo)) return(out)
-  codes <- lapply(valid_utf8(x[todo]), utf8ToInt)
+  codes <- code_points(x[todo])
   n <- lengths(codes)
   code <- as.integer(unlist(codes))
   id <- rep.int(seq_along(todo), n)
@@ -48,27 +48,26 @@ display_text <- function(x, width = 60L, keep = c("start", "end")) {
   out
 }
 
-# Strings as valid UTF-8: Latin-1 strings (and native ones, in a locale
-# that is not UTF-8) are translated, and each byte that is not part of a
-# UTF-8 character becomes U+FFFD. (enc2utf8() itself would write such bytes
-# as "<e9>".) The detour through
-# UTF-16LE (where U+FFFD is the bytes FD FF, which iconv inserts as they
-# are) also rejects what a UTF-8 to UTF-8 conversion lets through, such as
-# code points past U+10FFFF.
-valid_utf8 <- function(x) {
+# The code points of strings. Strings marked Latin-1 are translated, and so
+# are unmarked strings that are not UTF-8 in a Latin-1 locale; any other
+# string is taken as UTF-8 (as read_sgf() keeps the bytes of a record).
+# Each byte that is not part of a UTF-8 character becomes U+FFFD: iconv puts
+# the four bytes 7F 7F 7F 7F in its place, a value past U+10FFFF in UTF-32
+# (an ASCII substitute, which iconv takes as it is in any locale).
+code_points <- function(x) {
   enc <- Encoding(x)
-  native <- enc == "latin1" | (enc == "unknown" & !isTRUE(l10n_info()[["UTF-8"]]))
-  x[native] <- enc2utf8(x[native])
-  bad <- !validUTF8(x)
-  if (any(bad)) {
-    wide <- iconv(x[bad], "UTF-8", "UTF-16LE", sub = "\xfd\xff", toRaw = TRUE)
-    fixed <- iconv(wide, "UTF-16LE", "UTF-8")
-    # Should the round trip fail, every byte outside ASCII is replaced.
-    lost <- is.na(fixed) | !validUTF8(fixed)
-    fixed[lost] <- iconv(x[bad][lost], "UTF-8", "ASCII", sub = "\ufffd")
-    x[bad] <- fixed
-  }
-  x
+  latin1 <- enc == "latin1" | (enc == "unknown" & !validUTF8(x) &
+                                 isTRUE(l10n_info()[["Latin-1"]]))
+  x[latin1] <- enc2utf8(x[latin1])
+  wide <- iconv(x, "UTF-8", "UTF-32LE", sub = "\x7f\x7f\x7f\x7f", toRaw = TRUE)
+  lapply(wide, function(bytes) {
+    if (is.null(bytes)) return(0xFFFDL)
+    code <- readBin(bytes, "integer", length(bytes) %/% 4L, size = 4L,
+                    endian = "little")
+    code[code < 0L | code > 0x10FFFFL | (code >= 0xD800L & code <= 0xDFFFL)] <-
+      0xFFFDL
+    code
+  })
 }
 
 # Code points shown as escapes: C0 controls, DEL, C1 controls, the line and
