@@ -206,7 +206,8 @@ label_cex_max <- 1.4
 
 #' @rdname position
 #' @param numbers Whether to write the move numbers on the stones.
-#' @param main The title; by default the players.
+#' @param main The title; by default the players. Shown like the strings
+#'   of the record (at most 120 characters).
 #' @export
 plot.ishikor_position <- function(x, numbers = FALSE, main = NULL, ...) {
   size <- x$size

@@ -20,7 +20,8 @@ position(game, node = NULL, move = NULL)
 
 \item{numbers}{Whether to write the move numbers on the stones.}
 
-\item{main}{The title; by default the players.}
+\item{main}{The title; by default the players. Shown like the strings
+of the record (at most 120 characters).}
 
 \item{game}{A game read by \code{\link{read_sgf}}.}
 
