@@ -20,7 +20,7 @@ SAN_SRC := $(CURDIR)/.build-san
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 export MAKEFLAGS_R := -j$(JOBS)
 
-DEBS := r-base-dev r-cran-rcpp r-cran-testthat
+DEBS := r-base-dev r-cran-rcpp r-cran-testthat r-cran-png
 
 .PHONY: deps install demo test sanitize sanitize-build check man clean bench fuzz valgrind
 

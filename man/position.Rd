@@ -20,7 +20,8 @@ position(game, node = NULL, move = NULL, illegal = c("error", "truncate"))
 
 \item{numbers}{Whether to write the move numbers on the stones.}
 
-\item{main}{The title; by default the players and the move number.}
+\item{main}{The title; by default the players. Shown like the strings
+of the record (at most 120 characters).}
 
 \item{game}{A game read by \code{\link{read_sgf}}.}
 
@@ -58,6 +59,15 @@ variation does not matter; an illegal stone on the path (on an occupied
 point, or a suicide) fails with \code{"illegal move"}.
 }
 \details{
+The printed position names the players and the result when the
+  record has them. The plotted position has the players in its title and,
+  under the board, the last move (or the pass), the captures and the
+  result. After \code{plot} the user coordinates are those of the board:
+  column \code{x} at \code{x}, row \code{y} at \code{size + 1 - y}, so
+  that \code{points} or \code{text} can add marks. Names and other
+  strings of the record are shown with the bytes that are not UTF-8
+  replaced, control characters escaped and long values shortened.
+
 The \code{print} method draws the board as text: column letters (without
 I) and row numbers as on a Go board, \code{X} for black, \code{O} for
 white, \code{+} for the hoshi points, the last move in parentheses. The

@@ -20,6 +20,11 @@ console_and_error <- function(expr) {
        value = value)
 }
 
+# The record bundled with the package.
+demo_path <- function() {
+  system.file("extdata", "gnugo-selfplay.sgf", package = "ishikor")
+}
+
 # Folder of real game records used by tests that need them.
 corpus_dir <- function() {
   candidates <- c(Sys.getenv("ISHIKOR_CORPUS"),

@@ -1,9 +1,5 @@
 # From SGF text to games, stones, replays and positions.
 
-demo_path <- function() {
-  system.file("extdata", "gnugo-selfplay.sgf", package = "ishikor")
-}
-
 test_that("properties are split per value, escapes resolved", {
   g <- read_sgf(text = paste0(
     "(;FF[4]SZ[9]AB[aa][bb]\n  [cc]C[a \\] b \\\\ c \\\nd]",
@@ -180,44 +176,6 @@ test_that("an illegal stone is an error naming the move, node, point and why", {
   expect_equal(position(g)$move, 2L)
   expect_error(position(g, node = 4), "move 2 (node 4): W[cc] on an occupied point",
                fixed = TRUE, class = "ishikor_illegal_move")
-})
-
-test_that("a position prints as a board with labels, hoshi and last move", {
-  p <- position(read_sgf(text = "(;SZ[9]AB[cc];W[ic];B[ee])"))
-  expect_equal(capture.output(print(p)), c(
-    "Position at node 3, move 2 (black E5); captured: 0 black, 0 white",
-    "",
-    "   A B C D E F G H J",
-    " 9 . . . . . . . . . 9",
-    " 8 . . . . . . . . . 8",
-    " 7 . . X . . . + . O 7",
-    " 6 . . . . . . . . . 6",
-    " 5 . . . .(X). . . . 5",
-    " 4 . . . . . . . . . 4",
-    " 3 . . + . . . + . . 3",
-    " 2 . . . . . . . . . 2",
-    " 1 . . . . . . . . . 1",
-    "   A B C D E F G H J"))
-  expect_equal(nrow(hoshi_points(19L)), 9L)
-  expect_equal(nrow(hoshi_points(13L)), 5L)
-  expect_equal(nrow(hoshi_points(5L)), 0L)
-})
-
-test_that("the last move of the text board may sit on the last column", {
-  p <- position(read_sgf(text = "(;SZ[9];B[ia])"))
-  expect_equal(capture.output(print(p))[4L], " 9 . . . . . . . .(X)9")
-})
-
-test_that("positions and games plot with base graphics", {
-  g <- read_sgf(demo_path())
-  f <- tempfile(fileext = ".pdf")
-  on.exit(unlink(f))
-  grDevices::pdf(f)
-  expect_silent(plot(position(g, move = 20), numbers = TRUE))
-  expect_silent(plot(g))
-  expect_silent(plot(position(read_sgf(text = "(;SZ[19])")), main = "empty"))
-  grDevices::dev.off()
-  expect_gt(file.size(f), 1000)
 })
 
 test_that("the bundled record has setup stones, a capture and a variation", {
