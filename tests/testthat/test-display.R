@@ -97,9 +97,9 @@ test_that("games, positions and collections print any string safely", {
   out <- console_and_error(print(both))
   expect_null(out$error)
   expect_clean_console(out$output, 120L)
-  # Only the display is cleaned: the objects keep their bytes.
-  expect_false(validUTF8(game_info(g)$black))
-  expect_false(validUTF8(p$players[["black"]]))
+  # Reading already made every string valid UTF-8 (bad bytes are U+FFFD).
+  expect_true(validUTF8(game_info(g)$black))
+  expect_true(validUTF8(p$players[["black"]]))
 })
 
 test_that("the collection table keeps its columns straight with wide text", {
