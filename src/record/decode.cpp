@@ -82,6 +82,38 @@ bool IsAscii(std::string_view text) {
   return true;
 }
 
+// Windows-1252 as browsers read it: every byte is a character, the five
+// bytes the code page leaves undefined being the C1 controls of Latin-1.
+void DecodeWindows1252(std::string_view raw, std::string& out) {
+  static const unsigned short kHigh[32] = {
+      0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+      0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+      0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+  out.reserve(out.size() + raw.size() + raw.size() / 4);
+  for (const char c : raw) {
+    const auto b = static_cast<unsigned char>(c);
+    const unsigned int code = b >= 0x80 && b < 0xA0 ? kHigh[b - 0x80] : b;
+    if (code < 0x80) {
+      out += static_cast<char>(code);
+    } else if (code < 0x800) {
+      out += static_cast<char>(0xC0 | (code >> 6));
+      out += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+      out += static_cast<char>(0xE0 | (code >> 12));
+      out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (code & 0x3F));
+    }
+  }
+}
+
+// Whether iconv knows an encoding (none named counts as known).
+bool Known(const std::string& encoding) {
+  if (encoding.empty() || encoding == "UTF-8" || encoding == "CP1252") return true;
+  std::string none;
+  std::size_t invalid = 0;
+  return ConvertToUtf8(encoding, "", 0, none, invalid);
+}
+
 // Appends `text` to `out` with every byte that starts no valid UTF-8
 // sequence replaced by U+FFFD; returns the number replaced.
 std::size_t RepairUtf8(std::string_view text, std::string& out) {
@@ -357,7 +389,12 @@ void DecodeAs(std::string_view raw, const std::string& encoding, Decoded& out) {
     out.invalid = RepairUtf8(raw, out.text);
     return;
   }
-  if (AsciiCompatible(encoding) && IsAscii(raw)) {
+  if (encoding == "CP1252") {
+    DecodeWindows1252(raw, out.text);
+    out.invalid = 0;
+    return;
+  }
+  if (AsciiCompatible(encoding) && IsAscii(raw) && Known(encoding)) {
     out.text.assign(raw.data(), raw.size());
     out.invalid = 0;
     return;
@@ -409,7 +446,7 @@ Decoded DecodeRecord(std::string& raw, const std::string& encoding) {
   if (chosen.empty() || chosen == "UTF-8" || (AsciiCompatible(chosen) && IsAscii(bytes))) {
     // The common case: the bytes are the text. They move over unchanged.
     const Utf8Scan scan = ScanUtf8(bytes);
-    if (scan.invalid == 0) {
+    if (scan.invalid == 0 && Known(chosen)) {
       out.encoding = chosen.empty() ? "UTF-8" : chosen;
       out.text.swap(raw);
       return out;
@@ -438,10 +475,7 @@ Decoded DecodeRecord(std::string& raw, const std::string& encoding) {
         return out;
       }
       DecodeAs(bytes, chosen, out);
-      if (out.invalid > 0 || out.unknown) {
-        out.unknown = false;
-        DecodeAs(bytes, "UTF-8", out);
-      }
+      if (out.invalid > 0) DecodeAs(bytes, "UTF-8", out);
       return out;
     }
   }
