@@ -588,7 +588,7 @@ RcppExport SEXP ishikor_boards(SEXP x, SEXP encoding, SEXP move, SEXP clamp) {
           if (size != first_size) return;
           std::vector<int> numbers = wanted;
           for (int& m : numbers) {
-            if (m == NA_INTEGER) m = INT_MAX;
+            if (m == NA_INTEGER) m = -1;
           }
           const std::size_t before = boards.size();
           failure = record::MainLineBoards(view, size, numbers, clamped, boards);

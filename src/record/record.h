@@ -195,8 +195,9 @@ Failure GameMoves(const GameView& game, int size, bool variations, MoveRows& row
 // transitions data frame of the engine, node ids from 1.
 Failure ReplayTree(const GameView& game, int size, DataFrame& frame);
 
-// Boards of the main line after the given numbers of moves (each clamped to
-// the moves the line has when `clamp`, else a failure), appended to `boards`
+// Boards of the main line after the given numbers of moves (negative: all
+// of them; each clamped to the moves the line has when `clamp`, else a
+// failure), appended to `boards`
 // (size * size values each, column-major [y, x]).
 Failure MainLineBoards(const GameView& game, int size, const std::vector<int>& moves,
                        bool clamp, std::vector<int>& boards);

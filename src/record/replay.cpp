@@ -234,7 +234,7 @@ Failure MainLineBoards(const GameView& game, int size, const std::vector<int>& m
   // next move (setup and comments after a move kept).
   std::vector<std::size_t> target(moves.size());
   for (std::size_t k = 0; k < moves.size(); ++k) {
-    int m = moves[k];
+    int m = moves[k] < 0 ? total : moves[k];
     if (m > total) {
       if (!clamp) {
         Failure failure;
