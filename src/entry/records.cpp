@@ -96,31 +96,19 @@ class Keep {
 // ---------------------------------------------------------------------------
 // Game objects from records
 
-// The object read_sgf() returns for one game tree.
-SEXP GameObject(const record::ParsedGame& game, SEXP file) {
+// Frees the memory of a vector at once.
+template <typename T>
+void Release(std::vector<T>& v) {
+  std::vector<T>().swap(v);
+}
+
+// The object read_sgf() returns for one game tree. The game is used up as
+// the object is built: what has been copied into R is freed at once, so
+// that a large record is not held twice for long.
+SEXP GameObject(record::ParsedGame& game, SEXP file) {
   const std::size_t n = game.node_text.size();
-  const std::string& text = *game.text;
-  Rcpp::Shield<SEXP> nodes(Rf_allocVector(STRSXP, static_cast<R_xlen_t>(n)));
-  for (std::size_t i = 0; i < n; ++i) {
-    const TextSpan& span = game.node_text[i];
-    SET_STRING_ELT(nodes, static_cast<R_xlen_t>(i),
-                   Utf8(std::string_view(text.data() + span.begin, span.length)));
-  }
-  Rcpp::Shield<SEXP> parent(Rf_allocVector(INTSXP, static_cast<R_xlen_t>(n)));
-  for (std::size_t i = 0; i < n; ++i) INTEGER(parent)[i] = game.parent[i] + 1;
-  Rcpp::Shield<SEXP> children(Rf_allocVector(VECSXP, static_cast<R_xlen_t>(n)));
-  Rcpp::Shield<SEXP> empty(Rf_allocVector(INTSXP, 0));
-  for (std::size_t i = 0; i < n; ++i) {
-    const auto kids = game.children[i];
-    if (kids.size() == 0) {
-      SET_VECTOR_ELT(children, static_cast<R_xlen_t>(i), empty);
-      continue;
-    }
-    SEXP v = Rf_allocVector(INTSXP, static_cast<R_xlen_t>(kids.size()));
-    SET_VECTOR_ELT(children, static_cast<R_xlen_t>(i), v);
-    for (std::size_t k = 0; k < kids.size(); ++k) INTEGER(v)[k] = kids[k] + 1;
-  }
-  const record::Properties& props = game.properties;
+  // Properties first: their views are the largest part of the game.
+  record::Properties& props = game.properties;
   const R_xlen_t rows = static_cast<R_xlen_t>(props.size());
   Rcpp::Shield<SEXP> node(Rf_allocVector(INTSXP, rows));
   Rcpp::Shield<SEXP> id(Rf_allocVector(STRSXP, rows));
@@ -144,8 +132,38 @@ SEXP GameObject(const record::ParsedGame& game, SEXP file) {
     SET_STRING_ELT(id, i, made);
     SET_STRING_ELT(value, i, Utf8(props.value[k]));
   }
+  seen.clear();
+  Release(props.node);
+  Release(props.id);
+  Release(props.value);
+  game.unescaped.reset();
   Rcpp::Shield<SEXP> properties(NamedList({"node", "id", "value"}, {node, id, value}));
   MakeDataFrame(properties, rows);
+  Rcpp::Shield<SEXP> parent(Rf_allocVector(INTSXP, static_cast<R_xlen_t>(n)));
+  for (std::size_t i = 0; i < n; ++i) INTEGER(parent)[i] = game.parent[i] + 1;
+  Release(game.parent);
+  Rcpp::Shield<SEXP> children(Rf_allocVector(VECSXP, static_cast<R_xlen_t>(n)));
+  Rcpp::Shield<SEXP> empty(Rf_allocVector(INTSXP, 0));
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto kids = game.children[i];
+    if (kids.size() == 0) {
+      SET_VECTOR_ELT(children, static_cast<R_xlen_t>(i), empty);
+      continue;
+    }
+    SEXP v = Rf_allocVector(INTSXP, static_cast<R_xlen_t>(kids.size()));
+    SET_VECTOR_ELT(children, static_cast<R_xlen_t>(i), v);
+    for (std::size_t k = 0; k < kids.size(); ++k) INTEGER(v)[k] = kids[k] + 1;
+  }
+  game.children = FlatLists<std::int32_t>();
+  const std::string& text = *game.text;
+  Rcpp::Shield<SEXP> nodes(Rf_allocVector(STRSXP, static_cast<R_xlen_t>(n)));
+  for (std::size_t i = 0; i < n; ++i) {
+    const TextSpan& span = game.node_text[i];
+    SET_STRING_ELT(nodes, static_cast<R_xlen_t>(i),
+                   Utf8(std::string_view(text.data() + span.begin, span.length)));
+  }
+  Release(game.node_text);
+  game.text.reset();
   Rcpp::Shield<SEXP> file_value(Rf_ScalarString(file));
   Rcpp::Shield<SEXP> index(Rf_ScalarInteger(game.index));
   Rcpp::Shield<SEXP> out(NamedList({"nodes", "parent", "children", "properties", "file", "game"},

@@ -321,6 +321,10 @@ bool ReadFileBytes(const std::string& path, std::string& bytes, std::string& err
     return false;
   }
   bytes.clear();
+  // Room for the whole file at once (and for the parentheses a record cut
+  // short gets), so that reading never copies what it read.
+  const std::uintmax_t expected = fs::file_size(where, code);
+  if (!code && expected < 2147483647u) bytes.reserve(static_cast<std::size_t>(expected) + 64);
   char buffer[65536];
   std::size_t got = 0;
   while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
