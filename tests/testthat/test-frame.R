@@ -1,8 +1,6 @@
 # Argument conversion, result conversion and error conditions of the entry
 # frame, exercised through the real entry points.
 
-entry_available <- function(name) is.loaded(paste0("ishikor_", name), PACKAGE = "ishikor")
-
 refusals <- list(
   # entry point, arguments, expected message
   list("kobanto_test", list(c(1, 2)), "expecting a single value"),
@@ -36,7 +34,6 @@ refusals <- list(
 
 test_that("refused arguments give the conversion messages as Rcpp::not_compatible", {
   for (case in refusals) {
-    if (!entry_available(case[[1]])) next
     err <- tryCatch(do.call(native, c(case[[1]], case[[2]])), error = identity)
     info <- paste(case[[1]], deparse(case[[2]]))
     expect_s3_class(err, "C++Error")
@@ -69,7 +66,6 @@ test_that("NULL is an empty list, an empty vector an empty inner vector", {
 })
 
 test_that("scalars: TRUE arrives as 1, NA as true for a bool, doubles truncated", {
-  skip_if_not(entry_available("prune_sgf"))
   # keep_first = NA behaves as TRUE.
   expect_identical(native("prune_sgf", "(;A(;B)(;C))", NA), ";A;B")
   expect_identical(native("prune_sgf", "(;A(;B)(;C))", 0.5), ";A;B")
@@ -117,6 +113,5 @@ test_that("a stop() of the user's cannot intercept the error", {
 })
 
 test_that("void routines return NULL", {
-  skip_if_not(entry_available("sgftree_test"))
   expect_null(suppressWarnings({capture.output(v <- native("sgftree_test", "")); v}))
 })

@@ -159,26 +159,6 @@ random_tree <- function(n, bushy = FALSE) {
   lapply(children, function(x) x[sample.int(length(x))])
 }
 
-# Segment numbers as the recursive definition gives them (small trees only).
-reference_indexmap <- function(children) {
-  newindex <- integer(length(children))
-  counter <- 0L
-  assign <- function(start) {
-    x <- start
-    while (length(children[[x]]) == 1L) {
-      x <- children[[x]]
-      newindex[x] <<- newindex[start]
-    }
-    for (c in children[[x]]) {
-      counter <<- counter + 1L
-      newindex[c] <<- counter
-      assign(c)
-    }
-  }
-  assign(1L)
-  newindex + 1L
-}
-
 test_that("the routines agree with each other on random trees", {
   set.seed(20261222)
   for (i in 1:60) {
@@ -198,7 +178,9 @@ test_that("the routines agree with each other on random trees", {
     expect_identical(sort(unlist(cmp$indices)), seq_len(n), info = info)
     expect_identical(rep(seq_along(cmp$indices), lengths(cmp$indices)),
                      cmp$indexmap[unlist(cmp$indices)], info = info)
-    expect_identical(cmp$indexmap, reference_indexmap(ch), info = info)
+    model <- ref_compressor(ch, TRUE)$value
+    expect_identical(cmp$indexmap, model$indexmap, info = info)
+    expect_identical(cmp, model, info = info)
     expect_identical(cmp$leaf, which(lengths(cmp$children) == 0L), info = info)
 
     ismove <- runif(n) < 0.7
