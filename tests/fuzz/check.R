@@ -26,11 +26,23 @@ check_case <- function(entry, args, outcome) {
   p
 }
 
+# NULL when identical; otherwise both, cut short (two texts from 40 bytes
+# before the first byte where they differ).
 same <- function(got, want, what) {
-  if (identical(got, want)) NULL
-  else sprintf("%s differs from the model: got %s, expected %s", what,
-               substr(paste(deparse(got), collapse = ""), 1, 200),
-               substr(paste(deparse(want), collapse = ""), 1, 200))
+  if (identical(got, want)) return(NULL)
+  if (is.character(got) && is.character(want) && length(got) == 1 && length(want) == 1 &&
+      !is.na(got) && !is.na(want)) {
+    a <- charToRaw(got); b <- charToRaw(want)
+    k <- seq_len(min(length(a), length(b)))
+    at <- c(which(a[k] != b[k]), length(k) + 1L)[1]
+    from <- max(1L, at - 40L)
+    piece <- function(r) if (from <= length(r)) rawToChar(r[from:min(length(r), from + 200L)]) else ""
+    got <- piece(a); want <- piece(b)
+    what <- sprintf("%s (from byte %d)", what, from)
+  }
+  sprintf("%s differs from the model: got %s, expected %s", what,
+          substr(paste(deparse(got), collapse = ""), 1, 200),
+          substr(paste(deparse(want), collapse = ""), 1, 200))
 }
 
 # Compares an outcome with a model's answer: list(value=), list(error=) or

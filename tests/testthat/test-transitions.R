@@ -58,30 +58,30 @@ test_that("the checks come in order with their messages", {
   chain0 <- list(1L, 2L, integer(0))
   cases <- list(
     # ismove, nodeid, children, one_based, message, console
-    list(rep(TRUE, 3), c(1L, 2L, 1L), chain3, TRUE, "nodeid vector must be clustered", ""),
+    list(rep(TRUE, 3), c(1L, 2L, 1L), chain3, TRUE, MSG$tree_clustered, ""),
     list(rep(TRUE, 3), c(0L, 1L, 0L), list(1L, 2L, integer(0)), FALSE,
-         "nodeid vector must be clustered", ""),
+         MSG$tree_clustered, ""),
     list(rep(TRUE, 3), c(0L, 1L, 1L), chain3, TRUE,
-         "nodeid is larger than the size of children pointers", ""),
+         MSG$tree_nodeid, ""),
     list(rep(TRUE, 3), c(1L, 1L, 4L), chain3, TRUE,
-         "nodeid is larger than the size of children pointers", ""),
+         MSG$tree_nodeid, ""),
     list(rep(TRUE, 3), c(1L, 1L, 3L), chain0, FALSE,
-         "nodeid is larger than the size of children pointers", ""),
+         MSG$tree_nodeid, ""),
     list(rep(TRUE, 3), c(1L, 1L, NA), chain3, TRUE,
-         "nodeid is larger than the size of children pointers", ""),
+         MSG$tree_nodeid, ""),
     list(rep(TRUE, 3), c(1L, 1L, -1L), chain0, FALSE,
-         "nodeid is larger than the size of children pointers", ""),
+         MSG$tree_nodeid, ""),
     # size mismatch is tested before clustering
     list(rep(TRUE, 3), c(1L, 2L), chain3, TRUE,
-         "x, y, ismove, color, and nodeid vectors must be the same size", ""),
+         MSG$tree_sizes, ""),
     list(rep(TRUE, 2), c(1L, 2L, 1L), chain3, TRUE,
-         "x, y, ismove, color, and nodeid vectors must be the same size", ""),
+         MSG$tree_sizes, ""),
     # the tree is tested first of all
     list(rep(TRUE, 2), c(9L, 1L, 9L), list(c(2L, 0L), integer(0)), TRUE,
-         "Invalid 'children' input", "nodeid 4294967295 is out of bounds\n"),
-    list(rep(TRUE, 3), 1:3, list(), TRUE, "Invalid 'children' input", "there is no tree\n"),
-    list(rep(TRUE, 3), 1:3, list(integer(0), integer(0)), TRUE, "Invalid 'children' input",
-         "only 1 out of 2 nodes are reacheable\n")
+         MSG$invalid_children, CONSOLE$out_of_bounds(4294967295)),
+    list(rep(TRUE, 3), 1:3, list(), TRUE, MSG$invalid_children, CONSOLE$no_tree),
+    list(rep(TRUE, 3), 1:3, list(integer(0), integer(0)), TRUE, MSG$invalid_children,
+         CONSOLE$unreachable(1, 2))
   )
   for (case in cases) {
     out <- console_and_error(native("get_transitiontree", 19, case[[1]], c(1, 2, 3),
@@ -96,12 +96,11 @@ test_that("an illegal stone in any variation fails the whole call", {
   out <- console_and_error(get_transitiontree(5, rep(TRUE, 3), c(1, 2, 1), c(1, 2, 1),
                                               c(1, 2, 2), 1:3,
                                               list(c(2L, 3L), integer(0), integer(0))))
-  expect_identical(conditionMessage(out$error), "illegal move")
-  expect_match(out$output, "nodeid     : 0\n", fixed = TRUE)
-  expect_true(endsWith(out$output,
-                       "at nodeid 2, tries to play: (x, y, color, ismove) = (1, 1, 2, 1)\n"))
+  expect_identical(conditionMessage(out$error), MSG$illegal_move)
+  expect_match(out$output, CONSOLE$summary_counts(move = 1, nodeid = 0, 0, 0), fixed = TRUE)
+  expect_true(endsWith(out$output, CONSOLE$tries_to_play(2, 1, 1, 2, TRUE)))
   out <- console_and_error(get_transitiontree(5, TRUE, 1, 1, 3, 1L, list(integer(0))))
-  expect_identical(c(out$output, conditionMessage(out$error)), c("at nodeid 0 ", "invalid color"))
+  expect_identical(c(out$output, conditionMessage(out$error)), c(CONSOLE$at_nodeid(0), MSG$invalid_color))
   expect_error(get_transitiontree(2^31, TRUE, 1, 1, 1, 1L, list(integer(0))), "below 2147483648")
   expect_error(get_transitiontree(5, TRUE, 1, 1, 1, 1L, 2L), "list of integer vectors")
 })
@@ -176,6 +175,7 @@ test_that("rewinding a setup removal between variations keeps the captured count
   out <- console_and_error(native("get_transitiontree", 3,
     c(FALSE, FALSE, TRUE), c(2, 2, 2), c(2, 2, 2), c(1, 2, 1), c(1L, 2L, 3L),
     list(c(2L, 3L), integer(0), integer(0)), TRUE))
-  expect_identical(conditionMessage(out$error), "illegal move")
-  expect_match(out$output, "\ncaptured\n Black = 0\n white = 0\n", fixed = TRUE)
+  expect_identical(conditionMessage(out$error), MSG$illegal_move)
+  expect_match(out$output, CONSOLE$summary_counts(move = 0, nodeid = 0, black = 0, white = 0),
+               fixed = TRUE)
 })
