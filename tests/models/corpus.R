@@ -3,8 +3,10 @@
 # variable ISHIKOR_CORPUS when it is set, otherwise shared/corpus/sgf beside
 # the project's root (../shared/corpus/sgf seen from the root). The root is
 # the first folder at or above `from` whose DESCRIPTION says
-# "Package: ishikor". This file defines functions only and may be sourced
-# from anywhere.
+# "Package: ishikor". A relative ISHIKOR_CORPUS is taken from the working
+# directory of the lookup (tests/run.R and tests/fuzz/fuzz.R make it
+# absolute where they start). This file defines functions only and may be
+# sourced from anywhere.
 
 # The project's root above `from`, or NULL when there is none.
 project_root <- function(from) {
