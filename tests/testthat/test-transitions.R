@@ -143,17 +143,23 @@ random_legal_tree <- function(size, nodes) {
   list(parent = parent, own = own, line = line, children = children)
 }
 
+# The stones of a tree's nodes as the vectors of get_transitiontree, the
+# runs of the nodes in a random order.
+tree_stones <- function(t) {
+  order_of_runs <- sample(length(t$own))
+  field <- function(name) unlist(lapply(order_of_runs, function(k) t$own[[k]][[name]]))
+  nodeid <- unlist(lapply(order_of_runs, function(k) rep(k, length(t$own[[k]]$ismove))))
+  list(ismove = as.logical(field("ismove")), x = field("x"), y = field("y"),
+       color = field("color"), nodeid = as.integer(nodeid))
+}
+
 test_that("random trees replay every variation as its own line of stones", {
   set.seed(20261222)
   for (trial in 1:12) {
     size <- sample(c(3L, 4L, 5L, 7L), 1)
     t <- random_legal_tree(size, nodes = sample(20:60, 1))
-    # The entries of the nodes, node runs in a random order.
-    order_of_runs <- sample(length(t$own))
-    field <- function(name) unlist(lapply(order_of_runs, function(k) t$own[[k]][[name]]))
-    nodeid <- unlist(lapply(order_of_runs, function(k) rep(k, length(t$own[[k]]$ismove))))
-    got <- get_transitiontree(size, as.logical(field("ismove")), field("x"), field("y"),
-                              field("color"), as.integer(nodeid), t$children)
+    s <- tree_stones(t)
+    got <- get_transitiontree(size, s$ismove, s$x, s$y, s$color, s$nodeid, t$children)
     rows_of <- function(k) {
       s <- t$line[[k]]
       get_transitions(size, as.logical(s$ismove), s$x, s$y, s$color, nodeid = k)
@@ -178,4 +184,33 @@ test_that("rewinding a setup removal between variations keeps the captured count
   expect_identical(conditionMessage(out$error), MSG$illegal_move)
   expect_match(out$output, CONSOLE$summary_counts(move = 0, nodeid = 0, black = 0, white = 0),
                fixed = TRUE)
+})
+
+# Property: the reference engine's walk of the tree (tests/models) gives the
+# same rows, or the same error and console text when one stone is refused.
+test_that("random trees with a stone that may be refused give the model's rows or texts", {
+  set.seed(20261223)
+  refused <- 0L
+  for (trial in 1:60) {
+    size <- sample(c(2L, 3L, 4L), 1)
+    t <- random_legal_tree(size, nodes = sample(5:30, 1))
+    # One more stone at the end of a node's run, late in the walk: any
+    # point of the frame, any colour, a move or a setup stone.
+    k <- preorder(t$children)[sample(seq(ceiling(length(t$own) / 2), length(t$own)), 1)]
+    t$own[[k]] <- Map(c, t$own[[k]], list(runif(1) < 0.8, sample(0:(size + 1L), 1),
+                                          sample(0:(size + 1L), 1), sample(0:3, 1, prob = c(1, 4, 4, 1))))
+    args <- c(list(size), unname(tree_stones(t)), list(t$children, TRUE))
+    got <- console_and_error(do.call(native, c("get_transitiontree", args)))
+    model <- do.call(model_transitiontree, args)
+    info <- paste("trial", trial)
+    if (is.null(model$error)) {
+      expect_identical(got$value, model$value, info = info)
+      expect_identical(got$output, "", info = info)
+    } else {
+      refused <- refused + 1L
+      expect_identical(conditionMessage(got$error), model$error, info = info)
+      expect_identical(got$output, model$output, info = info)
+    }
+  }
+  expect_gt(refused, 12L)  # the refused stones do come
 })
