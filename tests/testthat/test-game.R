@@ -141,13 +141,13 @@ test_that("a record illegal under the engine's rules fails with 'illegal move'",
   suicide <- read_sgf(text = "(;SZ[5]AB[ba][ab];W[aa])")
   for (g in list(occupied, suicide)) {
     out <- console_and_error(position(g))
-    expect_equal(conditionMessage(out$error), "illegal move")
-    expect_error(capture.output(replay(g)), "illegal move")
+    expect_equal(conditionMessage(out$error), MSG$illegal_move)
+    expect_error(capture.output(replay(g)), MSG$illegal_move, fixed = TRUE)
   }
   # Only the path to the node is replayed.
   g <- read_sgf(text = "(;SZ[5];B[cc](;W[dd])(;W[cc]))")
   expect_equal(position(g)$move, 2L)
-  expect_error(capture.output(position(g, node = 4)), "illegal move")
+  expect_error(capture.output(position(g, node = 4)), MSG$illegal_move, fixed = TRUE)
 })
 
 test_that("a position prints as a board with labels, hoshi and last move", {
