@@ -14,10 +14,9 @@ out <- normalizePath(args[[1]])
 reps <- max(5L, if (length(args) > 1) as.integer(args[[2]]) else 5L)
 here <- dirname(normalizePath(sub("^--file=", "",
   grep("^--file=", commandArgs(FALSE), value = TRUE)[1])))
-corpus <- Sys.getenv("ISHIKOR_CORPUS",
-                     file.path(here, "..", "..", "shared", "corpus", "sgf"))
+source(file.path(here, "..", "tests", "models", "corpus.R"))
+corpus <- find_corpus(here)
 if (!dir.exists(corpus)) stop("corpus folder not found: ", corpus)
-corpus <- normalizePath(corpus)
 
 say <- function(...) cat(..., "\n", sep = "")
 run <- function(cmd, args, ...) {
@@ -33,8 +32,7 @@ run <- function(cmd, args, ...) {
 
 say("generating inputs (seeded) in ", out)
 run(file.path(out, "gen"), c(out, "20261222"))
-files <- sort(list.files(corpus, pattern = "\\.sgf$", recursive = TRUE,
-                         full.names = TRUE))
+files <- list_corpus(here)
 writeLines(files, file.path(out, "list-corpus"))
 run("node", c(file.path(here, "peers.js"), "prep", out))
 

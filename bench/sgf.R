@@ -1,10 +1,15 @@
 # Throughput of the SGF text routines: node and branch trees into R lists,
 # and pruning to one line of play.
-# Usage: make install && R_LIBS=.lib Rscript bench/sgf.R [corpus folder]
+# Usage: make install && R_LIBS=.lib Rscript bench/sgf.R
+# The corpus is found as the tests find it (tests/models/corpus.R:
+# $ISHIKOR_CORPUS, otherwise ../shared/corpus/sgf beside the project).
 suppressPackageStartupMessages(library(ishikor))
 
-args <- commandArgs(trailingOnly = TRUE)
-corpus <- if (length(args)) args[[1]] else file.path("..", "shared", "corpus", "sgf")
+here <- dirname(normalizePath(sub("^--file=", "",
+  grep("^--file=", commandArgs(FALSE), value = TRUE)[1])))
+source(file.path(here, "..", "tests", "models", "corpus.R"))
+corpus <- find_corpus(here)
+files <- list_corpus(here)
 
 # Repeats `f` until at least `min_time` seconds have passed; MB/s over
 # `bytes` per call, and seconds per call.
@@ -36,8 +41,7 @@ bench_text <- function(name, text) {
   row("prune_sgf, keep_first = FALSE", function() prune_sgf(text, FALSE), bytes)
 }
 
-if (dir.exists(corpus)) {
-  files <- sort(list.files(corpus, pattern = "\\.sgf$", recursive = TRUE, full.names = TRUE))
+if (length(files)) {
   records <- vapply(files, function(f) readChar(f, file.size(f), useBytes = TRUE), "",
                     USE.NAMES = FALSE)
   bytes <- sum(nchar(records, type = "bytes"))
@@ -54,7 +58,7 @@ if (dir.exists(corpus)) {
   # every byte.
   bench_text("corpus as one record, (records)", paste0("(", paste(records, collapse = ""), ")"))
 } else {
-  cat("corpus folder", corpus, "is absent: skipped\n")
+  cat("no corpus records in", corpus, "- skipped\n")
 }
 
 # 200,000 nodes of about 100 bytes, a two-move variation every 100 moves.

@@ -2,19 +2,22 @@
 #
 #   R_LIBS=.lib Rscript bench/transitions.R
 #
-# 1. The main line of every record in the corpus folder (../shared/corpus/sgf
-#    or $ISHIKOR_CORPUS), its B/W moves and AB/AW/AE setup stones taken out
-#    by a small regular-expression reader, replayed with get_transitions and,
-#    one node per move, with get_transitiontree.
+# 1. The main line of every record in the corpus folder ($ISHIKOR_CORPUS,
+#    or ../shared/corpus/sgf beside the project: tests/models/corpus.R), its
+#    B/W moves and AB/AW/AE setup stones taken out by a small
+#    regular-expression reader, replayed with get_transitions and, one node
+#    per move, with get_transitiontree.
 # 2. A large synthetic variation tree built from those lines: every 19x19
 #    game hangs under one root, and every 10th node carries a side variation
 #    repeating the next 10 moves, the whole set several times over.
 # Prints stones per second for each.
 suppressPackageStartupMessages(library(ishikor))
 
-corpus <- Sys.getenv("ISHIKOR_CORPUS", file.path(getwd(), "..", "shared", "corpus", "sgf"))
-files <- sort(list.files(corpus, pattern = "\\.sgf$", recursive = TRUE, full.names = TRUE))
-if (!length(files)) stop("no SGF records under ", corpus)
+here <- dirname(normalizePath(sub("^--file=", "",
+  grep("^--file=", commandArgs(FALSE), value = TRUE)[1])))
+source(file.path(here, "..", "tests", "models", "corpus.R"))
+files <- list_corpus(here)
+if (!length(files)) stop("no SGF records under ", find_corpus(here))
 
 # The main line: every token up to the first closing parenthesis.
 token_re <- "\\(|\\)|;|[A-Za-z]+\\s*(?:\\[(?:[^]\\\\]|\\\\.)*\\]\\s*)+"

@@ -7,6 +7,10 @@ suppressPackageStartupMessages({
   library(testthat)
   library(ishikor)
 })
+# A relative ISHIKOR_CORPUS (tests/models/corpus.R) names a folder from where
+# the suite was started; the tests run in their own folder.
+corpus <- Sys.getenv("ISHIKOR_CORPUS")
+if (nzchar(corpus)) Sys.setenv(ISHIKOR_CORPUS = normalizePath(corpus, mustWork = FALSE))
 here <- normalizePath(file.path(dirname(sub("^--file=", "",
   grep("^--file=", commandArgs(FALSE), value = TRUE)[1])), "testthat"))
 # The progress reporter redraws its line on a terminal; logs get the summary.

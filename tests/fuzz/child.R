@@ -3,9 +3,11 @@
 #   Rscript child.R entry seed from to outdir progressfile resultfile limit
 #   Rscript child.R --big k outdir progressfile resultfile limit
 #   Rscript child.R --dump entry seed i outdir      (rebuild a case, no call)
-#   Rscript child.R --list                           (loaded entry points)
 args <- commandArgs(trailingOnly = TRUE)
 here <- dirname(sub("^--file=", "", grep("^--file=", commandArgs(FALSE), value = TRUE)[1]))
+# The reference models (shared with the test suite), the generators, then
+# the checks.
+for (f in list.files(file.path(here, "..", "models"), pattern = "[.]R$", full.names = TRUE)) source(f)
 source(file.path(here, "gen.R"))
 
 if (args[1] == "--dump") {
@@ -23,13 +25,8 @@ if (args[1] == "--dump") {
 }
 
 suppressPackageStartupMessages(library(ishikor))
-source(file.path(here, "check.R"))
-source(file.path(here, "board-model.R"))
-
-if (args[1] == "--list") {
-  cat(names(ENTRIES)[vapply(names(ENTRIES), entry_loaded, TRUE)], sep = "\n")
-  quit(status = 0)
-}
+for (f in c("check.R", "check-convert.R", "check-trees.R", "check-sgf.R", "check-coord.R",
+            "check-board.R")) source(file.path(here, f))
 
 call_entry <- function(entry, args) {
   withCallingHandlers(
@@ -39,9 +36,7 @@ call_entry <- function(entry, args) {
 }
 
 # Entry points whose console text is checked: their output goes to a file.
-CONSOLE_CHECKED <- c("validate_children", "validate_parent", "get_movenumber",
-                     "tree_compressor", "sgftree_test", "char_to_coord",
-                     "expand_rectangle")
+CONSOLE_CHECKED <- names(CONSOLE_CHECKS)
 console_file <- tempfile()
 
 run_one <- function(fun, args, capture = FALSE) {

@@ -1,4 +1,4 @@
-# The fuzz campaign: every loaded entry point gets CASES generated inputs,
+# The fuzz campaign: every entry point gets CASES generated inputs,
 # run in batches in child R processes (child.R). A child that dies or hangs
 # is a failure; the input that killed it is rebuilt and saved under OUT.
 #
@@ -17,6 +17,7 @@ for (a in commandArgs(trailingOnly = TRUE)) {
 }
 here <- dirname(sub("^--file=", "", grep("^--file=", commandArgs(FALSE), value = TRUE)[1]))
 root <- normalizePath(file.path(here, "..", ".."))
+source(file.path(here, "..", "models", "corpus.R"))
 source(file.path(here, "gen.R"))
 lib <- normalizePath(if (grepl("^/", opts$lib)) opts$lib else file.path(root, opts$lib), mustWork = TRUE)
 out <- if (grepl("^/", opts$out)) opts$out else file.path(root, opts$out)
@@ -26,7 +27,10 @@ work <- tempfile("fuzz-"); dir.create(work)
 sanitized <- grepl("-san$", basename(lib))
 cases <- as.integer(opts$cases); seed <- as.numeric(opts$seed)
 jobs <- as.integer(opts$jobs); batch <- as.integer(opts$batch)
-Sys.setenv(R_LIBS = lib, ISHIKOR_CORPUS = Sys.getenv("ISHIKOR_CORPUS", "/work/shared/corpus/sgf"))
+# The corpus the text generators draw on, the same for every child.
+corpus <- find_corpus(here)
+corpus_size <- length(list_corpus(here))
+Sys.setenv(R_LIBS = lib, ISHIKOR_CORPUS = corpus)
 child <- file.path(normalizePath(here), "child.R")
 
 # One child process: memory capped (address space for the plain build, the
@@ -46,16 +50,9 @@ run_child <- function(child_args, seconds, mem_mb, log, progress = "/nonexistent
   system(cmd)
 }
 
-available <- local({
-  f <- file.path(work, "list.txt")
-  run_child("--list", 120, as.integer(opts$mem), f)
-  x <- readLines(f, warn = FALSE)
-  x[x %in% names(ENTRIES)]
-})
-wanted <- if (nzchar(opts$entries)) strsplit(opts$entries, ",")[[1]] else names(ENTRIES)
-entries <- intersect(wanted, available)
-skipped <- setdiff(intersect(wanted, names(ENTRIES)), available)
-if (length(skipped)) cat("not loaded, skipped:", paste(skipped, collapse = ", "), "\n")
+entries <- if (nzchar(opts$entries)) strsplit(opts$entries, ",")[[1]] else names(ENTRIES)
+unknown <- setdiff(entries, names(ENTRIES))
+if (length(unknown)) stop("unknown entry point ", paste(unknown, collapse = ", "))
 
 # A task runs cases from..to of one entry point, restarting after a death.
 tasks <- list()
@@ -137,6 +134,9 @@ if (any(bad)) stop("a task of the campaign failed: ", paste(unlist(results[bad])
 
 cat(sprintf("\nfuzz campaign: seed %s, library %s%s\n", opts$seed, basename(lib),
             if (sanitized) " (ASan+UBSan)" else ""))
+cat(if (corpus_size) sprintf("corpus: %d records in %s\n", corpus_size, corpus)
+    else sprintf("corpus: no records (%s), one built-in record in their place\n",
+                 if (nzchar(corpus)) corpus else "no project root found"))
 cat(sprintf("%-22s %8s %8s %8s %7s %6s %9s %8s\n", "entry point", "cases", "values",
             "errors", "R fun", "fails", "seconds", "slowest"))
 total <- c(cases = 0, fails = 0)
@@ -171,10 +171,10 @@ if (length(fails)) {
     break
   }
 }
-cat(sprintf("\n%d cases, %d failures, %.0f s wall clock, %d entry points skipped\n",
-            as.integer(total[["cases"]]), as.integer(total[["fails"]]), wall, length(skipped)))
+cat(sprintf("\n%d cases, %d failures, %.0f s wall clock\n",
+            as.integer(total[["cases"]]), as.integer(total[["fails"]]), wall))
 counts <- Sys.getenv("ISHIKOR_TEST_COUNTS")
 if (nzchar(counts)) cat(as.integer(total[["cases"]] - total[["fails"]]), as.integer(total[["fails"]]),
-                        length(skipped), "\n", file = counts, append = TRUE)
+                        0L, "\n", file = counts, append = TRUE)
 unlink(work, recursive = TRUE)
 quit(status = if (total[["fails"]] > 0) 1 else 0)

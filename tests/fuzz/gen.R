@@ -1,5 +1,6 @@
 # Input generators of the fuzz campaign. Every case is a function of one
 # integer seed, so a case can be rebuilt on its own from (entry, seed).
+# Sourced after tests/models/*.R, with `here` the folder of this file.
 
 # The entry points and the kind of each argument, in .Call order.
 ENTRIES <- list(
@@ -194,14 +195,13 @@ retype <- function(v) {
 # ---------------------------------------------------------------------------
 # Text.
 
+# The records of the corpus (tests/models/corpus.R, found from `here`, the
+# folder of the harness), as bytes; one small record when there is none.
 corpus_texts <- local({
   cache <- NULL
   function() {
     if (is.null(cache)) {
-      d <- Sys.getenv("ISHIKOR_CORPUS", "/work/shared/corpus/sgf")
-      files <- sort(list.files(d, pattern = "\\.sgf$", recursive = TRUE,
-                               full.names = TRUE))
-      cache <<- lapply(files, function(f) readBin(f, "raw", file.size(f)))
+      cache <<- lapply(list_corpus(here), function(f) readBin(f, "raw", file.size(f)))
       if (!length(cache)) cache <<- list(charToRaw("(;GM[1]SZ[19];B[aa];W[bb])"))
     }
     cache

@@ -17,8 +17,9 @@ mb <- as.numeric(opts$mb)
 
 # One game tree whose root holds the corpus games, as variations, over and
 # over until the text is large enough: real node texts, real nesting.
-corpus <- Sys.getenv("ISHIKOR_CORPUS", "/work/shared/corpus/sgf")
-files <- sort(list.files(corpus, pattern = "\\.sgf$", recursive = TRUE, full.names = TRUE))
+source(file.path(here, "..", "models", "corpus.R"))
+files <- list_corpus(here)
+if (opts$kind == "corpus" && !length(files)) stop("no corpus records in ", find_corpus(here))
 games <- vapply(files, function(f) readChar(f, file.size(f), useBytes = TRUE), "")
 games <- games[startsWith(games, "(")]
 inner <- sub("\\)\\s*$", ")", games)

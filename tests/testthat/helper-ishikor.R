@@ -25,20 +25,15 @@ demo_path <- function() {
   system.file("extdata", "gnugo-selfplay.sgf", package = "ishikor")
 }
 
-# Folder of real game records used by tests that need them.
-corpus_dir <- function() {
-  candidates <- c(Sys.getenv("ISHIKOR_CORPUS"),
-                  file.path(getwd(), "..", "..", "..", "shared", "corpus", "sgf"))
-  for (d in candidates) if (nzchar(d) && dir.exists(d)) return(normalizePath(d))
-  ""
-}
+# The corpus of real game records, found by the rule of
+# tests/models/corpus.R from the test folder; tests that need it skip when
+# it is absent or empty.
+corpus_dir <- function() find_corpus(getwd())
 
 corpus_files <- function() {
-  d <- corpus_dir()
-  if (!nzchar(d)) testthat::skip("corpus folder ../shared/corpus/sgf is absent")
-  files <- list.files(d, pattern = "\\.sgf$", recursive = TRUE, full.names = TRUE)
-  if (!length(files)) testthat::skip("corpus folder holds no .sgf file")
-  sort(files)
+  files <- list_corpus(getwd())
+  if (!length(files)) testthat::skip(paste("no corpus records in", corpus_dir()))
+  files
 }
 
 read_text <- function(path) {

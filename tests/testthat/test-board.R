@@ -100,7 +100,7 @@ test_that("suicide, occupied points and one-eyed groups are illegal; captures ar
   )
   for (case in illegal) {
     out <- console_and_error(replay(case[[1]], case[[2]]))
-    expect_identical(conditionMessage(out$error), "illegal move", info = deparse(case[[2]]))
+    expect_identical(conditionMessage(out$error), MSG$illegal_move, info = deparse(case[[2]]))
   }
   # The same point is legal when it takes the last liberty of one neighbour
   # chain, although the other neighbouring chain keeps its liberties.
@@ -124,24 +124,23 @@ test_that("an immediate recapture in a ko is legal", {
 
 test_that("rejected stones write their console text and leave no result", {
   out <- console_and_error(replay(19, c(1, 1, 1, 3)))
-  expect_identical(conditionMessage(out$error), "invalid color")
-  expect_identical(out$output, "at nodeid 1 ")
+  expect_identical(conditionMessage(out$error), MSG$invalid_color)
+  expect_identical(out$output, CONSOLE$at_nodeid(1))
   out <- console_and_error(replay(19, c(0, 1, 1, 7), nodeid = -3L))
-  expect_identical(c(out$output, conditionMessage(out$error)), c("at nodeid -3 ", "invalid color"))
+  expect_identical(c(out$output, conditionMessage(out$error)), c(CONSOLE$at_nodeid(-3), MSG$invalid_color))
   out <- console_and_error(replay(19, c(1, 1, 1, 0)))
-  expect_identical(conditionMessage(out$error), "empty stone is invalid for moves")
-  expect_identical(out$output, "at nodeid 1 ")
+  expect_identical(conditionMessage(out$error), MSG$empty_move)
+  expect_identical(out$output, CONSOLE$at_nodeid(1))
   # An occupied point on a 1x1 board: the summary of the board before the
   # attempt, then the stone.
   out <- console_and_error(replay(1, c(0, 1, 1, 1, 1, 1, 1, 2), nodeid = 4L))
-  expect_identical(conditionMessage(out$error), "illegal move")
+  expect_identical(conditionMessage(out$error), MSG$illegal_move)
+  board <- matrix(3L, 3, 3)
+  board[2, 2] <- 1L
   expect_identical(out$output, paste0(
-    "color definition\n Empty = 0\n Black = 1\n White = 2\n OB    = 3\n",
-    "\nboard configuration\n3 3 3 \n3 1 3 \n3 3 3 \n",
-    "\nmove number: 0\nnodeid     : 4\n",
-    "\ncaptured\n Black = 0\n white = 0\n",
-    "\nboard state transitions\n 0 4 1 1 1\n\n\n",
-    "at nodeid 4, tries to play: (x, y, color, ismove) = (1, 1, 2, 1)\n"))
+    CONSOLE$summary(board, move = 0, nodeid = 4, black = 0, white = 0,
+                    transitions = list(c(0, 4, 1, 1, 1))),
+    CONSOLE$tries_to_play(4, 1, 1, 2, TRUE)))
 })
 
 test_that("the demonstration prints its eight summaries", {
@@ -164,12 +163,13 @@ test_that("the demonstration prints its eight summaries", {
     expect_identical(got[1:7], summaries(fixture("kobanto_test_4.txt"))[1:7])
   }
   # Any id outside 1 to 6 empties the board; only the shown id differs.
-  expected <- sub("nodeid     : 9\n\ncaptured\n Black = 0\n white = 0\n\nboard state transitions\n\n\n$",
-                  "nodeid     : -2147483647\n\ncaptured\n Black = 0\n white = 0\n\nboard state transitions\n\n\n",
-                  fixture("kobanto_test_9.txt"))
+  empty_end <- function(id) paste0(CONSOLE$summary_counts(0, id, 0, 0), "\n\n")
+  nine <- fixture("kobanto_test_9.txt")
+  expect_true(endsWith(nine, empty_end(9)))
+  expected <- paste0(substr(nine, 1L, nchar(nine) - nchar(empty_end(9))), empty_end(-2147483647))
   expect_identical(console_and_error(kobanto_test(-2147483647L))$output, expected)
   out <- console_and_error(native("kobanto_test", NA_integer_))
-  expect_match(out$output, "nodeid     : -2147483648\n\ncaptured\n Black = 0\n white = 0\n\nboard state transitions\n\n\n$")
+  expect_true(endsWith(out$output, empty_end(-2147483648)))
   expect_error(kobanto_test(NA), "single whole number")
 })
 
@@ -179,8 +179,7 @@ test_that("board sizes that cannot be built fail before any grid is touched", {
   # 4294967295) are refused by the engine with its own message.
   for (size in list(2^31, 2^32 - 2, 2^32 - 1, NA_real_, NaN, -1)) {
     err <- tryCatch(do.call(native, c("get_transitions", size, stone)), error = identity)
-    expect_match(conditionMessage(err), "is too large: the board takes at most 2147483647 lines",
-                 info = size)
+    expect_identical(conditionMessage(err), MSG$too_large(conv_uint(size)), info = size)
   }
   # A grid that can never be allocated fails with the allocation error,
   # at once.
@@ -200,7 +199,7 @@ test_that("x, y or color shorter than ismove are refused before any stone", {
     out <- console_and_error(get_transitions(19, c(TRUE, TRUE, TRUE), short[[1]], short[[2]],
                                               short[[3]]))
     expect_identical(conditionMessage(out$error),
-                     "x, y and color must hold at least as many entries as ismove")
+                     MSG$stones_short)
     expect_identical(out$output, "")
   }
   # Further entries are ignored.

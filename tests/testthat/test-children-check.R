@@ -12,8 +12,8 @@ test_that("children lists are refused with the first offending element", {
   expect_error(call_tree(list(2L, mean)), "element 2 of 'children' is not a numeric vector")
   # Elements that flatten to numbers reach the native conversion, which
   # refuses them.
-  expect_error(call_tree(list(NULL)), "not compatible with requested type")
-  expect_error(call_tree(list(2L, list(1L))), "not compatible with requested type")
+  expect_error(call_tree(list(NULL)), MSG$not_compatible, fixed = TRUE)
+  expect_error(call_tree(list(2L, list(1L))), MSG$not_compatible, fixed = TRUE)
   expect_error(call_tree(data.frame(a = 1)), "'children' must be a list of integer vectors")
   expect_identical(nrow(call_tree(list(integer(0)))), 1L)
   expect_identical(nrow(call_tree(list(2, logical(0)))), 1L)
@@ -36,14 +36,14 @@ test_that("the transition tree reads its children lists by the list rules", {
   expect_identical(tree(list(codes, integer(0), integer(0)))$value, ok$value)
   expect_identical(tree(list(c(1L, 2L), integer(0), integer(0)), FALSE)$value, ok$value)
   cases <- list(
-    list(NULL, "Invalid 'children' input", "there is no tree\n"),
-    list(list(c(2, 3), NULL, integer(0)), "not compatible with requested type", ""),
-    list(list(c(2, 3), "x", integer(0)), "not compatible with requested type", ""),
-    list(1:3, "expecting a list", ""),
-    list(list(c(2, NA), integer(0), integer(0)), "Invalid 'children' input",
-         "nodeid 4294967294 is out of bounds\n"),
-    list(list(c(2, 2), integer(0), integer(0)), "Invalid 'children' input",
-         "multiple path to reach 1\n")
+    list(NULL, MSG$invalid_children, CONSOLE$no_tree),
+    list(list(c(2, 3), NULL, integer(0)), MSG$not_compatible, ""),
+    list(list(c(2, 3), "x", integer(0)), MSG$not_compatible, ""),
+    list(1:3, MSG$list, ""),
+    list(list(c(2, NA), integer(0), integer(0)), MSG$invalid_children,
+         CONSOLE$out_of_bounds(4294967294)),
+    list(list(c(2, 2), integer(0), integer(0)), MSG$invalid_children,
+         CONSOLE$multiple_path(1))
   )
   for (case in cases) {
     got <- tree(case[[1]])

@@ -14,14 +14,15 @@ test_that("char_to_coord gives letter values", {
 
 test_that("char_to_coord stops at the first element that is not one byte", {
   cases <- list(
-    list(c("a", "bb", ""), "bb\n"),
-    list(c("", "bb"), "\n"),
-    list(c("a", "\u00e9"), "\u00e9\n")   # two bytes in UTF-8
+    # strings, the one refused
+    list(c("a", "bb", ""), "bb"),
+    list(c("", "bb"), ""),
+    list(c("a", "\u00e9"), "\u00e9")   # two bytes in UTF-8
   )
   for (case in cases) {
     out <- console_and_error(native("char_to_coord", case[[1]]))
-    expect_identical(out$output, case[[2]])
-    expect_identical(conditionMessage(out$error), "each element of charvec must be length 1")
+    expect_identical(out$output, CONSOLE$refused_element(case[[2]]))
+    expect_identical(conditionMessage(out$error), MSG$charvec)
   }
 })
 
@@ -47,13 +48,14 @@ test_that("expand_rectangle expands points and rectangles in order", {
 
 test_that("expand_rectangle rejects anything but points and rectangles", {
   cases <- list(
-    list("abc", "abc\n"), list("aa-bb", "aa-bb\n"), list("aa:b", "aa:b\n"),
-    list(c("aa", "a"), "a\n"), list(c("aa", "", "abc"), "\n")
+    # strings, the one refused
+    list("abc", "abc"), list("aa-bb", "aa-bb"), list("aa:b", "aa:b"),
+    list(c("aa", "a"), "a"), list(c("aa", "", "abc"), "")
   )
   for (case in cases) {
     out <- console_and_error(native("expand_rectangle", case[[1]]))
-    expect_identical(out$output, case[[2]])
-    expect_identical(conditionMessage(out$error), "unregnized rectangle expression")
+    expect_identical(out$output, CONSOLE$refused_element(case[[2]]))
+    expect_identical(conditionMessage(out$error), MSG$rectangle)
   }
 })
 

@@ -1,42 +1,39 @@
 # Argument conversion, result conversion and error conditions of the entry
 # frame, exercised through the real entry points.
 
-entry_available <- function(name) is.loaded(paste0("ishikor_", name), PACKAGE = "ishikor")
-
 refusals <- list(
   # entry point, arguments, expected message
-  list("kobanto_test", list(c(1, 2)), "expecting a single value"),
-  list("kobanto_test", list(integer(0)), "expecting a single value"),
-  list("kobanto_test", list(NULL), "expecting a single value"),
-  list("kobanto_test", list("5"), "not compatible with requested type"),
-  list("kobanto_test", list(list(1)), "not compatible with requested type"),
-  list("kobanto_test", list(sum), "not compatible with requested type"),
-  list("prune_sgf", list(1, TRUE), "expecting a string"),
-  list("prune_sgf", list(character(0), TRUE), "expecting a single value"),
-  list("prune_sgf", list(c("a", "b"), TRUE), "expecting a single value"),
-  list("prune_sgf", list("(;A)", c(TRUE, FALSE)), "expecting a single value"),
-  list("prune_sgf", list("(;A)", "yes"), "not compatible with requested type"),
-  list("get_transitions", list(c(19, 19), TRUE, 1, 1, 1, 1L), "expecting a single value"),
-  list("get_transitions", list("19", TRUE, 1, 1, 1, 1L), "not compatible with requested type"),
-  list("get_transitions", list(19, NULL, 1, 1, 1, 1L), "not compatible with requested type"),
-  list("get_transitions", list(19, TRUE, "a", 1, 1, 1L), "not compatible with requested type"),
-  list("char_to_coord", list(NULL), "expecting a string vector"),
-  list("char_to_coord", list(factor("a")), "expecting a string vector"),
-  list("char_to_coord", list(1), "expecting a string vector"),
-  list("expand_rectangle", list(list("aa")), "expecting a string vector"),
-  list("validate_parent", list(NULL), "not compatible with requested type"),
-  list("validate_parent", list("1"), "not compatible with requested type"),
-  list("validate_parent", list(list(1)), "not compatible with requested type"),
-  list("validate_children", list(list(NULL)), "not compatible with requested type"),
-  list("validate_children", list(list(2L, "a")), "not compatible with requested type"),
-  list("validate_children", list(list(2L, list())), "not compatible with requested type"),
-  list("validate_children", list(1:3), "expecting a list"),
-  list("validate_children", list(sum), "expecting a list")
+  list("kobanto_test", list(c(1, 2)), MSG$single_value),
+  list("kobanto_test", list(integer(0)), MSG$single_value),
+  list("kobanto_test", list(NULL), MSG$single_value),
+  list("kobanto_test", list("5"), MSG$not_compatible),
+  list("kobanto_test", list(list(1)), MSG$not_compatible),
+  list("kobanto_test", list(sum), MSG$not_compatible),
+  list("prune_sgf", list(1, TRUE), MSG$string),
+  list("prune_sgf", list(character(0), TRUE), MSG$single_value),
+  list("prune_sgf", list(c("a", "b"), TRUE), MSG$single_value),
+  list("prune_sgf", list("(;A)", c(TRUE, FALSE)), MSG$single_value),
+  list("prune_sgf", list("(;A)", "yes"), MSG$not_compatible),
+  list("get_transitions", list(c(19, 19), TRUE, 1, 1, 1, 1L), MSG$single_value),
+  list("get_transitions", list("19", TRUE, 1, 1, 1, 1L), MSG$not_compatible),
+  list("get_transitions", list(19, NULL, 1, 1, 1, 1L), MSG$not_compatible),
+  list("get_transitions", list(19, TRUE, "a", 1, 1, 1L), MSG$not_compatible),
+  list("char_to_coord", list(NULL), MSG$string_vector),
+  list("char_to_coord", list(factor("a")), MSG$string_vector),
+  list("char_to_coord", list(1), MSG$string_vector),
+  list("expand_rectangle", list(list("aa")), MSG$string_vector),
+  list("validate_parent", list(NULL), MSG$not_compatible),
+  list("validate_parent", list("1"), MSG$not_compatible),
+  list("validate_parent", list(list(1)), MSG$not_compatible),
+  list("validate_children", list(list(NULL)), MSG$not_compatible),
+  list("validate_children", list(list(2L, "a")), MSG$not_compatible),
+  list("validate_children", list(list(2L, list())), MSG$not_compatible),
+  list("validate_children", list(1:3), MSG$list),
+  list("validate_children", list(sum), MSG$list)
 )
 
 test_that("refused arguments give the conversion messages as Rcpp::not_compatible", {
   for (case in refusals) {
-    if (!entry_available(case[[1]])) next
     err <- tryCatch(do.call(native, c(case[[1]], case[[2]])), error = identity)
     info <- paste(case[[1]], deparse(case[[2]]))
     expect_s3_class(err, "C++Error")
@@ -49,8 +46,9 @@ test_that("refused arguments give the conversion messages as Rcpp::not_compatibl
 
 test_that("coercible values are converted by R's rules", {
   # Doubles are truncated toward zero for integer vectors.
-  expect_output(expect_false(native("validate_parent", c(1.9, -1.9))),
-                "first node must be the root")
+  out <- console_and_error(native("validate_parent", c(1.9, -1.9)))
+  expect_false(out$value)
+  expect_identical(out$output, CONSOLE$not_root)
   expect_true(native("validate_parent", c(0.9, 1.9)))
   # Logical, raw and complex vectors are coercible; a factor arrives as codes.
   expect_true(native("validate_parent", c(FALSE, TRUE)))
@@ -63,13 +61,14 @@ test_that("coercible values are converted by R's rules", {
 })
 
 test_that("NULL is an empty list, an empty vector an empty inner vector", {
-  expect_output(expect_false(native("validate_children", NULL)), "^there is no tree$")
+  out <- console_and_error(native("validate_children", NULL))
+  expect_false(out$value)
+  expect_identical(out$output, CONSOLE$no_tree)
   expect_true(native("validate_children", list(integer(0))))
   expect_true(native("validate_children", list(2, logical(0))))
 })
 
 test_that("scalars: TRUE arrives as 1, NA as true for a bool, doubles truncated", {
-  skip_if_not(entry_available("prune_sgf"))
   # keep_first = NA behaves as TRUE.
   expect_identical(native("prune_sgf", "(;A(;B)(;C))", NA), ";A;B")
   expect_identical(native("prune_sgf", "(;A(;B)(;C))", 0.5), ";A;B")
@@ -78,8 +77,8 @@ test_that("scalars: TRUE arrives as 1, NA as true for a bool, doubles truncated"
 
 test_that("a missing string arrives as the two letters NA", {
   out <- console_and_error(native("char_to_coord", NA_character_))
-  expect_identical(out$output, "NA\n")
-  expect_identical(conditionMessage(out$error), "each element of charvec must be length 1")
+  expect_identical(out$output, CONSOLE$refused_element("NA"))
+  expect_identical(conditionMessage(out$error), MSG$charvec)
   expect_identical(native("expand_rectangle", NA_character_),
                    data.frame(x = -18L, y = -31L, index = 1L))
 })
@@ -89,7 +88,7 @@ test_that("routine failures are Rcpp::exception conditions with call and cppstac
     native("char_to_coord", c("a", "bb")))), error = identity)
   expect_identical(class(err), c("Rcpp::exception", "C++Error", "error", "condition"))
   expect_identical(names(unclass(err)), c("message", "call", "cppstack"))
-  expect_identical(err$message, "each element of charvec must be length 1")
+  expect_identical(err$message, MSG$charvec)
   # "call" is the R call that reached the entry point: here the wrapper's.
   err <- tryCatch(capture.output(expand_rectangle("abc")), error = identity)
   expect_identical(err$call, quote(expand_rectangle("abc")))
@@ -113,10 +112,9 @@ test_that("data-frame results are identical to what as.data.frame builds", {
 test_that("a stop() of the user's cannot intercept the error", {
   stop <- function(...) "intercepted"
   expect_error(capture.output(native("expand_rectangle", "abc")),
-               "unregnized rectangle expression", class = "C++Error")
+               MSG$rectangle, class = "C++Error")
 })
 
 test_that("void routines return NULL", {
-  skip_if_not(entry_available("sgftree_test"))
   expect_null(suppressWarnings({capture.output(v <- native("sgftree_test", "")); v}))
 })

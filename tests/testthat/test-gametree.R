@@ -22,7 +22,7 @@ expect_cases <- function(name, cases) {
 }
 
 test_that("children_to_parentC converts and checks ranges", {
-  oob <- "index out of bounds, (@children_to_parent)"
+  oob <- MSG$children_bounds
   expect_cases("children_to_parentC", list(
     list(args = list(list()), want = e),
     list(args = list(list(2:3, e, e)), want = c(0L, 1L, 1L)),
@@ -39,7 +39,7 @@ test_that("children_to_parentC converts and checks ranges", {
 })
 
 test_that("parent_to_childrenC converts and checks ranges", {
-  oob <- "index out of bounds, (@parent_to_children)"
+  oob <- MSG$parent_bounds
   expect_cases("parent_to_childrenC", list(
     list(args = list(e), want = list()),
     list(args = list(c(0L, 1L, 1L)), want = list(2:3, e, e)),
@@ -54,9 +54,9 @@ test_that("parent_to_childrenC converts and checks ranges", {
 })
 
 test_that("get_branchpath walks to the root and refuses what is not a path", {
-  outside <- "'nodeid' is not a node of the tree"
-  off <- "'parent' names a node outside the tree on the path to 'nodeid'"
-  cycle <- "'parent' has a cycle on the path to 'nodeid'"
+  outside <- MSG$path_outside
+  off <- MSG$path_off
+  cycle <- MSG$path_cycle
   expect_cases("get_branchpath", list(
     list(args = list(c(0L, 1L, 2L), 3L, TRUE), want = 1:3),
     list(args = list(c(0L, 1L, 1L), 3L, TRUE), want = c(1L, 3L)),
@@ -82,7 +82,7 @@ test_that("get_branchpath walks to the root and refuses what is not a path", {
 })
 
 test_that("get_movenumber counts moves along each line and validates", {
-  invalid <- "Invalid 'children' input"
+  invalid <- MSG$invalid_children
   chain <- list(2L, 3L, 4L, e)
   expect_cases("get_movenumber", list(
     list(args = list(c(FALSE, TRUE, TRUE, TRUE), chain, TRUE), want = 0:3),
@@ -97,18 +97,18 @@ test_that("get_movenumber counts moves along each line and validates", {
     list(args = list(c(NA, FALSE, NA), list(2L, 3L, e), TRUE), want = c(1L, 1L, 2L)),
     list(args = list(c(FALSE, TRUE, TRUE), list(1L, 2L, e), FALSE), want = 0:2),
     list(args = list(c(FALSE, TRUE), list(2L, 1L), TRUE), want = invalid, fails = TRUE,
-         output = "multiple path to reach 0\n"),
+         output = CONSOLE$multiple_path(0)),
     list(args = list(logical(0), list(), TRUE), want = invalid, fails = TRUE,
-         output = "there is no tree\n"),
+         output = CONSOLE$no_tree),
     list(args = list(TRUE, list(0L), TRUE), want = invalid, fails = TRUE,
-         output = "nodeid 4294967295 is out of bounds\n"),
+         output = CONSOLE$out_of_bounds(4294967295)),
     list(args = list(TRUE, list(1L), FALSE), want = invalid, fails = TRUE,
-         output = "nodeid 1 is out of bounds\n"),
+         output = CONSOLE$out_of_bounds(1)),
     # the open case: fewer move flags than nodes
     list(args = list(c(TRUE, TRUE), chain, TRUE),
-         want = "'ismove' has fewer entries than the tree has nodes", fails = TRUE),
+         want = MSG$ismove_short, fails = TRUE),
     list(args = list(logical(0), list(e), TRUE),
-         want = "'ismove' has fewer entries than the tree has nodes", fails = TRUE)
+         want = MSG$ismove_short, fails = TRUE)
   ))
 })
 
@@ -118,7 +118,7 @@ compressed <- function(indices, indexmap, parent, children, leaf) {
 }
 
 test_that("tree_compressor gives the tree of unbranched runs", {
-  invalid <- "Invalid 'children' input"
+  invalid <- MSG$invalid_children
   expect_cases("tree_compressor", list(
     list(args = list(list(e), TRUE), want = compressed(list(1L), 1L, 0L, list(e), 1L)),
     list(args = list(list(2L, 3L, e), TRUE),
@@ -140,9 +140,9 @@ test_that("tree_compressor gives the tree of unbranched runs", {
     list(args = list(list(1L, e), FALSE),
          want = compressed(list(1:2), c(1L, 1L), 0L, list(e), 1L)),
     list(args = list(list(2L, 1L), TRUE), want = invalid, fails = TRUE,
-         output = "multiple path to reach 0\n"),
+         output = CONSOLE$multiple_path(0)),
     list(args = list(list(), TRUE), want = invalid, fails = TRUE,
-         output = "there is no tree\n")
+         output = CONSOLE$no_tree)
   ))
 })
 
@@ -157,26 +157,6 @@ random_tree <- function(n, bushy = FALSE) {
   }
   children <- parent_to_children(parent)
   lapply(children, function(x) x[sample.int(length(x))])
-}
-
-# Segment numbers as the recursive definition gives them (small trees only).
-reference_indexmap <- function(children) {
-  newindex <- integer(length(children))
-  counter <- 0L
-  assign <- function(start) {
-    x <- start
-    while (length(children[[x]]) == 1L) {
-      x <- children[[x]]
-      newindex[x] <<- newindex[start]
-    }
-    for (c in children[[x]]) {
-      counter <<- counter + 1L
-      newindex[c] <<- counter
-      assign(c)
-    }
-  }
-  assign(1L)
-  newindex + 1L
 }
 
 test_that("the routines agree with each other on random trees", {
@@ -198,7 +178,9 @@ test_that("the routines agree with each other on random trees", {
     expect_identical(sort(unlist(cmp$indices)), seq_len(n), info = info)
     expect_identical(rep(seq_along(cmp$indices), lengths(cmp$indices)),
                      cmp$indexmap[unlist(cmp$indices)], info = info)
-    expect_identical(cmp$indexmap, reference_indexmap(ch), info = info)
+    model <- ref_compressor(ch, TRUE)$value
+    expect_identical(cmp$indexmap, model$indexmap, info = info)
+    expect_identical(cmp, model, info = info)
     expect_identical(cmp$leaf, which(lengths(cmp$children) == 0L), info = info)
 
     ismove <- runif(n) < 0.7

@@ -83,7 +83,9 @@ test_that("the main line of every corpus record ends as GNU Go's does", {
   cat(sprintf("\nGNU Go referee: %d of %d records agree\n", sum(agree),
               length(files)))
   disagreements <- verdict[!agree]
+  # Another corpus (ISHIKOR_CORPUS) holds the exceptions it has.
   expected <- stats::setNames(referee_exceptions[, 2L], referee_exceptions[, 1L])
+  expected <- expected[names(expected) %in% relative]
   expect_equal(disagreements[order(names(disagreements))],
                expected[order(names(expected))])
 })

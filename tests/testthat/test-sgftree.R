@@ -72,8 +72,8 @@ test_that("both trees agree with the definitions on random texts", {
   texts <- random_texts(1500, 11)
   node <- lapply(texts, make_sgftree)
   branch <- lapply(texts, make_sgftree, node_tree = FALSE)
-  node_bad <- which(!mapply(identical, node, lapply(texts, ref_node_tree)))
-  branch_bad <- which(!mapply(identical, branch, lapply(texts, ref_branch_tree)))
+  node_bad <- which(!mapply(identical, node, lapply(texts, ref_sgftree, node_tree = TRUE)))
+  branch_bad <- which(!mapply(identical, branch, lapply(texts, ref_sgftree, node_tree = FALSE)))
   expect_identical(texts[node_bad], character(0))
   expect_identical(texts[branch_bad], character(0))
 })
@@ -89,17 +89,16 @@ test_that("the texts are bytes, not characters", {
 test_that("the self-test prints the branch tree byte for byte", {
   out <- console_and_error(sgftree_test("(;A(;B)(;C))"))
   expect_identical(out$output, paste0(
-    "get_sgftree() has finished!\n",
-    "SGF = (;A(;B)(;C))\n",
-    "0 : ;A\n  parent = -1\n  children = 1 2 \n",
-    "1 : ;B\n  parent = 0\n  children = \n",
-    "2 : ;C\n  parent = 0\n  children = \n"))
+    CONSOLE$sgftree_test("(;A(;B)(;C))"),
+    CONSOLE$sgftree_node(0, ";A", -1, c(1, 2)),
+    CONSOLE$sgftree_node(1, ";B", 0, integer(0)),
+    CONSOLE$sgftree_node(2, ";C", 0, integer(0))))
   expect_null(out$value)
   native_out <- console_and_error(native("sgftree_test", "(;A(;B)(;C))"))
   expect_identical(native_out$output, out$output)
   expect_null(native_out$value)
   expect_identical(console_and_error(native("sgftree_test", "no tree"))$output,
-                   "get_sgftree() has finished!\nSGF = no tree\n")
+                   CONSOLE$sgftree_test("no tree"))
 })
 
 test_that("nesting a million levels deep needs no deep stack", {
@@ -117,8 +116,7 @@ test_that("nesting a million levels deep needs no deep stack", {
   expect_identical(make_sgftree(opened)$data, character(0))
   expect_identical(length(make_sgftree(opened, FALSE)$data), as.integer(n - 1))
   out <- console_and_error(sgftree_test(paste0(strrep("(;A", 1e5), ")")))
-  expect_true(endsWith(out$output,
-                       "99999 : ;A\n  parent = 99998\n  children = \n"))
+  expect_true(endsWith(out$output, CONSOLE$sgftree_node(99999, ";A", 99998, integer(0))))
 })
 
 test_that("argument checks come before the native call", {
@@ -127,8 +125,8 @@ test_that("argument checks come before the native call", {
   expect_error(make_sgftree("(;A)", NA), "'node_tree' must be TRUE or FALSE")
   expect_error(make_sgftree("(;A)", 1), "'node_tree' must be TRUE or FALSE")
   expect_error(sgftree_test(1), "'sgf' must be a single string")
-  expect_error(native("make_sgftree", 1, TRUE), "expecting a string")
-  expect_error(native("make_sgftree", "(;A)", "x"), "not compatible")
+  expect_error(native("make_sgftree", 1, TRUE), MSG$string, fixed = TRUE)
+  expect_error(native("make_sgftree", "(;A)", "x"), MSG$not_compatible, fixed = TRUE)
 })
 
 test_that("every corpus record is a valid node tree", {

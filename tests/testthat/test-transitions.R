@@ -58,30 +58,30 @@ test_that("the checks come in order with their messages", {
   chain0 <- list(1L, 2L, integer(0))
   cases <- list(
     # ismove, nodeid, children, one_based, message, console
-    list(rep(TRUE, 3), c(1L, 2L, 1L), chain3, TRUE, "nodeid vector must be clustered", ""),
+    list(rep(TRUE, 3), c(1L, 2L, 1L), chain3, TRUE, MSG$tree_clustered, ""),
     list(rep(TRUE, 3), c(0L, 1L, 0L), list(1L, 2L, integer(0)), FALSE,
-         "nodeid vector must be clustered", ""),
+         MSG$tree_clustered, ""),
     list(rep(TRUE, 3), c(0L, 1L, 1L), chain3, TRUE,
-         "nodeid is larger than the size of children pointers", ""),
+         MSG$tree_nodeid, ""),
     list(rep(TRUE, 3), c(1L, 1L, 4L), chain3, TRUE,
-         "nodeid is larger than the size of children pointers", ""),
+         MSG$tree_nodeid, ""),
     list(rep(TRUE, 3), c(1L, 1L, 3L), chain0, FALSE,
-         "nodeid is larger than the size of children pointers", ""),
+         MSG$tree_nodeid, ""),
     list(rep(TRUE, 3), c(1L, 1L, NA), chain3, TRUE,
-         "nodeid is larger than the size of children pointers", ""),
+         MSG$tree_nodeid, ""),
     list(rep(TRUE, 3), c(1L, 1L, -1L), chain0, FALSE,
-         "nodeid is larger than the size of children pointers", ""),
+         MSG$tree_nodeid, ""),
     # size mismatch is tested before clustering
     list(rep(TRUE, 3), c(1L, 2L), chain3, TRUE,
-         "x, y, ismove, color, and nodeid vectors must be the same size", ""),
+         MSG$tree_sizes, ""),
     list(rep(TRUE, 2), c(1L, 2L, 1L), chain3, TRUE,
-         "x, y, ismove, color, and nodeid vectors must be the same size", ""),
+         MSG$tree_sizes, ""),
     # the tree is tested first of all
     list(rep(TRUE, 2), c(9L, 1L, 9L), list(c(2L, 0L), integer(0)), TRUE,
-         "Invalid 'children' input", "nodeid 4294967295 is out of bounds\n"),
-    list(rep(TRUE, 3), 1:3, list(), TRUE, "Invalid 'children' input", "there is no tree\n"),
-    list(rep(TRUE, 3), 1:3, list(integer(0), integer(0)), TRUE, "Invalid 'children' input",
-         "only 1 out of 2 nodes are reacheable\n")
+         MSG$invalid_children, CONSOLE$out_of_bounds(4294967295)),
+    list(rep(TRUE, 3), 1:3, list(), TRUE, MSG$invalid_children, CONSOLE$no_tree),
+    list(rep(TRUE, 3), 1:3, list(integer(0), integer(0)), TRUE, MSG$invalid_children,
+         CONSOLE$unreachable(1, 2))
   )
   for (case in cases) {
     out <- console_and_error(native("get_transitiontree", 19, case[[1]], c(1, 2, 3),
@@ -96,12 +96,11 @@ test_that("an illegal stone in any variation fails the whole call", {
   out <- console_and_error(get_transitiontree(5, rep(TRUE, 3), c(1, 2, 1), c(1, 2, 1),
                                               c(1, 2, 2), 1:3,
                                               list(c(2L, 3L), integer(0), integer(0))))
-  expect_identical(conditionMessage(out$error), "illegal move")
-  expect_match(out$output, "nodeid     : 0\n", fixed = TRUE)
-  expect_true(endsWith(out$output,
-                       "at nodeid 2, tries to play: (x, y, color, ismove) = (1, 1, 2, 1)\n"))
+  expect_identical(conditionMessage(out$error), MSG$illegal_move)
+  expect_match(out$output, CONSOLE$summary_counts(move = 1, nodeid = 0, 0, 0), fixed = TRUE)
+  expect_true(endsWith(out$output, CONSOLE$tries_to_play(2, 1, 1, 2, TRUE)))
   out <- console_and_error(get_transitiontree(5, TRUE, 1, 1, 3, 1L, list(integer(0))))
-  expect_identical(c(out$output, conditionMessage(out$error)), c("at nodeid 0 ", "invalid color"))
+  expect_identical(c(out$output, conditionMessage(out$error)), c(CONSOLE$at_nodeid(0), MSG$invalid_color))
   expect_error(get_transitiontree(2^31, TRUE, 1, 1, 1, 1L, list(integer(0))), "below 2147483648")
   expect_error(get_transitiontree(5, TRUE, 1, 1, 1, 1L, 2L), "list of integer vectors")
 })
@@ -144,15 +143,14 @@ random_legal_tree <- function(size, nodes) {
   list(parent = parent, own = own, line = line, children = children)
 }
 
-preorder <- function(children) {
-  out <- integer(0)
-  stack <- 1L
-  while (length(stack)) {
-    v <- stack[1]
-    stack <- c(children[[v]], stack[-1])
-    out <- c(out, v)
-  }
-  out
+# The stones of a tree's nodes as the vectors of get_transitiontree, the
+# runs of the nodes in a random order.
+tree_stones <- function(t) {
+  order_of_runs <- sample(length(t$own))
+  field <- function(name) unlist(lapply(order_of_runs, function(k) t$own[[k]][[name]]))
+  nodeid <- unlist(lapply(order_of_runs, function(k) rep(k, length(t$own[[k]]$ismove))))
+  list(ismove = as.logical(field("ismove")), x = field("x"), y = field("y"),
+       color = field("color"), nodeid = as.integer(nodeid))
 }
 
 test_that("random trees replay every variation as its own line of stones", {
@@ -160,12 +158,8 @@ test_that("random trees replay every variation as its own line of stones", {
   for (trial in 1:12) {
     size <- sample(c(3L, 4L, 5L, 7L), 1)
     t <- random_legal_tree(size, nodes = sample(20:60, 1))
-    # The entries of the nodes, node runs in a random order.
-    order_of_runs <- sample(length(t$own))
-    field <- function(name) unlist(lapply(order_of_runs, function(k) t$own[[k]][[name]]))
-    nodeid <- unlist(lapply(order_of_runs, function(k) rep(k, length(t$own[[k]]$ismove))))
-    got <- get_transitiontree(size, as.logical(field("ismove")), field("x"), field("y"),
-                              field("color"), as.integer(nodeid), t$children)
+    s <- tree_stones(t)
+    got <- get_transitiontree(size, s$ismove, s$x, s$y, s$color, s$nodeid, t$children)
     rows_of <- function(k) {
       s <- t$line[[k]]
       get_transitions(size, as.logical(s$ismove), s$x, s$y, s$color, nodeid = k)
@@ -187,6 +181,36 @@ test_that("rewinding a setup removal between variations keeps the captured count
   out <- console_and_error(native("get_transitiontree", 3,
     c(FALSE, FALSE, TRUE), c(2, 2, 2), c(2, 2, 2), c(1, 2, 1), c(1L, 2L, 3L),
     list(c(2L, 3L), integer(0), integer(0)), TRUE))
-  expect_identical(conditionMessage(out$error), "illegal move")
-  expect_match(out$output, "\ncaptured\n Black = 0\n white = 0\n", fixed = TRUE)
+  expect_identical(conditionMessage(out$error), MSG$illegal_move)
+  expect_match(out$output, CONSOLE$summary_counts(move = 0, nodeid = 0, black = 0, white = 0),
+               fixed = TRUE)
+})
+
+# Property: the reference engine's walk of the tree (tests/models) gives the
+# same rows, or the same error and console text when one stone is refused.
+test_that("random trees with a stone that may be refused give the model's rows or texts", {
+  set.seed(20261223)
+  refused <- 0L
+  for (trial in 1:60) {
+    size <- sample(c(2L, 3L, 4L), 1)
+    t <- random_legal_tree(size, nodes = sample(5:30, 1))
+    # One more stone at the end of a node's run, late in the walk: any
+    # point of the frame, any colour, a move or a setup stone.
+    k <- preorder(t$children)[sample(seq(ceiling(length(t$own) / 2), length(t$own)), 1)]
+    t$own[[k]] <- Map(c, t$own[[k]], list(runif(1) < 0.8, sample(0:(size + 1L), 1),
+                                          sample(0:(size + 1L), 1), sample(0:3, 1, prob = c(1, 4, 4, 1))))
+    args <- c(list(size), unname(tree_stones(t)), list(t$children, TRUE))
+    got <- console_and_error(do.call(native, c("get_transitiontree", args)))
+    model <- do.call(model_transitiontree, args)
+    info <- paste("trial", trial)
+    if (is.null(model$error)) {
+      expect_identical(got$value, model$value, info = info)
+      expect_identical(got$output, "", info = info)
+    } else {
+      refused <- refused + 1L
+      expect_identical(conditionMessage(got$error), model$error, info = info)
+      expect_identical(got$output, model$output, info = info)
+    }
+  }
+  expect_gt(refused, 12L)  # the refused stones do come
 })

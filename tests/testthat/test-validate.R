@@ -1,19 +1,19 @@
 # Children forms and parent vectors in R numbering, with the expected answer
 # and the exact console text.
 children_cases <- list(
-  list(list(), FALSE, "there is no tree\n"),
+  list(list(), FALSE, CONSOLE$no_tree),
   list(list(integer(0)), TRUE, ""),
   list(list(2L, integer(0)), TRUE, ""),
   list(list(c(2L, 3L), integer(0), integer(0)), TRUE, ""),
-  list(list(c(2L, 2L), integer(0)), FALSE, "multiple path to reach 1\n"),
-  list(list(2L, 1L), FALSE, "multiple path to reach 0\n"),
-  list(list(3L, integer(0)), FALSE, "nodeid 2 is out of bounds\n"),
-  list(list(c(5L, 2L, 2L), integer(0), integer(0)), FALSE, "multiple path to reach 1\n"),
-  list(list(integer(0), integer(0)), FALSE, "only 1 out of 2 nodes are reacheable\n"),
-  list(list(c(2L, 0L), integer(0)), FALSE, "index must be larger than zero\n"),
-  list(list(c(2L, -1L), integer(0)), FALSE, "index must be larger than zero\n"),
-  list(list(c(2L, NA), integer(0)), FALSE, "index must be larger than zero\n"),
-  list(list(2L, 3L, 2L), FALSE, "multiple path to reach 1\n")
+  list(list(c(2L, 2L), integer(0)), FALSE, CONSOLE$multiple_path(1)),
+  list(list(2L, 1L), FALSE, CONSOLE$multiple_path(0)),
+  list(list(3L, integer(0)), FALSE, CONSOLE$out_of_bounds(2)),
+  list(list(c(5L, 2L, 2L), integer(0), integer(0)), FALSE, CONSOLE$multiple_path(1)),
+  list(list(integer(0), integer(0)), FALSE, CONSOLE$unreachable(1, 2)),
+  list(list(c(2L, 0L), integer(0)), FALSE, CONSOLE$index_zero),
+  list(list(c(2L, -1L), integer(0)), FALSE, CONSOLE$index_zero),
+  list(list(c(2L, NA), integer(0)), FALSE, CONSOLE$index_zero),
+  list(list(2L, 3L, 2L), FALSE, CONSOLE$multiple_path(1))
 )
 
 test_that("validate_children answers and explains", {
@@ -25,18 +25,18 @@ test_that("validate_children answers and explains", {
 })
 
 parent_cases <- list(
-  list(integer(0), FALSE, "there is no tree\n"),
+  list(integer(0), FALSE, CONSOLE$no_tree),
   list(0L, TRUE, ""),
   list(c(0L, 1L), TRUE, ""),
-  list(c(1L, 1L), FALSE, "first node must be the root\n"),
+  list(c(1L, 1L), FALSE, CONSOLE$not_root),
   list(c(-5L, 1L), TRUE, ""),
-  list(c(0L, 3L), FALSE, "nodeid 2 is out of bounds\n"),
-  list(c(0L, 0L), FALSE, "only 1 out of 2 nodes are reacheable\n"),
-  list(c(0L, 2L), FALSE, "only 1 out of 2 nodes are reacheable\n"),
-  list(c(NA, 1L), FALSE, "first node must be the root\n"),
-  list(c(0L, NA), FALSE, "nodeid 2147483647 is out of bounds\n"),
-  list(c(0L, 9L, 7L), FALSE, "nodeid 8 is out of bounds\n"),
-  list(c(0L, 3L, 2L, 9L), FALSE, "nodeid 8 is out of bounds\n")
+  list(c(0L, 3L), FALSE, CONSOLE$out_of_bounds(2)),
+  list(c(0L, 0L), FALSE, CONSOLE$unreachable(1, 2)),
+  list(c(0L, 2L), FALSE, CONSOLE$unreachable(1, 2)),
+  list(c(NA, 1L), FALSE, CONSOLE$not_root),
+  list(c(0L, NA), FALSE, CONSOLE$out_of_bounds(2147483647)),
+  list(c(0L, 9L, 7L), FALSE, CONSOLE$out_of_bounds(8)),
+  list(c(0L, 3L, 2L, 9L), FALSE, CONSOLE$out_of_bounds(8))
 )
 
 test_that("validate_parent answers and explains", {
