@@ -34,6 +34,8 @@ failure_class <- function(kind) {
 
 # Raises the first failure of a native result as an error about the game.
 stop_failure <- function(failure, file, game) {
+  if (!is.character(file) || length(file) != 1L) file <- NA_character_
+  game <- if (is.numeric(game) && length(game) == 1L) as.integer(game) else NA_integer_
   f <- failure[1L, ]
   message <- paste0(game_prefix(file, game), f$message)
   if (f$kind == 4L) {

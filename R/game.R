@@ -86,7 +86,9 @@ typed_info <- function(raw) {
 #' @export
 main_line <- function(game) {
   check_game(game)
-  .Call("ishikor_main_line", game, PACKAGE = "ishikor")
+  line <- .Call("ishikor_main_line", game, PACKAGE = "ishikor")
+  if (is.list(line)) stop_failure(line$failure, game$file, game$game)
+  line
 }
 
 #' @rdname game_info

@@ -35,7 +35,11 @@ sgf_stones <- function(game, nodes = NULL) {
   check_game(game)
   if (!is.null(nodes)) check_integerish(nodes)
   res <- .Call("ishikor_stones", game, nodes, PACKAGE = "ishikor")
-  if (!is.null(res$failure)) stop_ishikor(res$failure$message, "ishikor_bad_record")
+  if (!is.null(res$failure)) {
+    # Bad points are named by node alone, as the stones of one game are.
+    if (res$failure$kind == 1L) stop_failure(res$failure, game$file, game$game)
+    stop_ishikor(res$failure$message, "ishikor_bad_record")
+  }
   res$stones
 }
 

@@ -415,11 +415,16 @@ SEXP FailureList(const Failure& f) {
   return one.Wrap();
 }
 
-GivenGame OneGame(SEXP game) {
-  GivenGame given;
+// Converts the game of a single-game routine; when it is no game, `failure`
+// is set to the list R raises as an error.
+bool OneGame(SEXP game, GivenGame& given, SEXP& failure) {
   std::string error;
-  if (!FromR(game, given, error)) throw Rcpp::exception(("not a valid game: " + error).c_str(), false);
-  return given;
+  if (FromR(game, given, error)) return true;
+  Failure f;
+  f.kind = Failure::kTree;
+  f.message = error;
+  failure = NamedList({"failure"}, {Rcpp::Shield<SEXP>(FailureList(f))});
+  return false;
 }
 
 }  // namespace
@@ -638,7 +643,9 @@ RcppExport SEXP ishikor_boards(SEXP x, SEXP encoding, SEXP move, SEXP clamp) {
 // stopped the replay (the position is then the one before it).
 RcppExport SEXP ishikor_position(SEXP game, SEXP node) {
   return Guard<false>([&]() -> SEXP {
-    entry::GivenGame given = entry::OneGame(game);
+    entry::GivenGame given;
+    SEXP refused = R_NilValue;
+    if (!entry::OneGame(game, given, refused)) return refused;
     const record::GameView view = given.View();
     int size = 0;
     record::Failure failure = record::BoardSize(view, size);
@@ -708,7 +715,9 @@ RcppExport SEXP ishikor_position(SEXP game, SEXP node) {
 // frame), or the failure that stopped it.
 RcppExport SEXP ishikor_replay(SEXP game) {
   return Guard<false>([&]() -> SEXP {
-    entry::GivenGame given = entry::OneGame(game);
+    entry::GivenGame given;
+    SEXP refused = R_NilValue;
+    if (!entry::OneGame(game, given, refused)) return refused;
     const record::GameView view = given.View();
     int size = 0;
     record::Failure failure = record::BoardSize(view, size);
@@ -724,7 +733,9 @@ RcppExport SEXP ishikor_replay(SEXP game) {
 // gives them, or the failure.
 RcppExport SEXP ishikor_stones(SEXP game, SEXP nodes) {
   return Guard<false>([&]() -> SEXP {
-    entry::GivenGame given = entry::OneGame(game);
+    entry::GivenGame given;
+    SEXP refused = R_NilValue;
+    if (!entry::OneGame(game, given, refused)) return refused;
     const record::GameView view = given.View();
     int size = 0;
     record::Failure failure = record::BoardSize(view, size);
@@ -757,7 +768,9 @@ RcppExport SEXP ishikor_stones(SEXP game, SEXP nodes) {
 // The main line of a game: node numbers from 1.
 RcppExport SEXP ishikor_main_line(SEXP game) {
   return Guard<false>([&]() -> SEXP {
-    entry::GivenGame given = entry::OneGame(game);
+    entry::GivenGame given;
+    SEXP refused = R_NilValue;
+    if (!entry::OneGame(game, given, refused)) return refused;
     std::vector<std::int32_t> line = record::MainLine(given.View());
     std::vector<int> out(line.begin(), line.end());
     for (int& v : out) ++v;

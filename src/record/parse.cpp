@@ -173,7 +173,7 @@ bool ParseGameTree(std::shared_ptr<const std::string> text, std::size_t start, i
     }
     game.children.CloseList();
   }
-  game.unescaped = std::make_unique<std::string>();
+  game.unescaped = std::make_shared<std::string>();
   SplitProperties(*game.text, game.node_text, game);
   return true;
 }
@@ -193,6 +193,50 @@ std::size_t CountOpenings(std::string_view text, std::size_t end) {
   std::size_t count = 0;
   for (std::size_t i = 0; i < end; ++i) count += text[i] == '(';
   return count;
+}
+
+// A game tree whose first branch starts with a nested one ("((;B[aa])
+// (;B[bb]))", several game trees wrapped in one pair of parentheses) has a
+// root for each: every root and the nodes below it become a game of their
+// own. A root's nodes follow it in the node order, up to the next root.
+void SplitRoots(std::vector<ParsedGame>& games) {
+  std::vector<ParsedGame> out;
+  for (ParsedGame& game : games) {
+    const std::size_t n = game.parent.size();
+    std::vector<std::size_t> roots;
+    for (std::size_t i = 0; i < n; ++i) {
+      if (game.parent[i] < 0) roots.push_back(i);
+    }
+    if (roots.size() <= 1) {
+      out.push_back(std::move(game));
+      continue;
+    }
+    roots.push_back(n);
+    std::size_t row = 0;
+    for (std::size_t r = 0; r + 1 < roots.size(); ++r) {
+      const std::size_t from = roots[r], to = roots[r + 1];
+      const auto shift = static_cast<std::int32_t>(from);
+      ParsedGame part;
+      part.text = game.text;
+      part.unescaped = game.unescaped;
+      part.node_text.assign(game.node_text.begin() + static_cast<std::ptrdiff_t>(from),
+                            game.node_text.begin() + static_cast<std::ptrdiff_t>(to));
+      for (std::size_t i = from; i < to; ++i) {
+        part.parent.push_back(i == from ? -1 : game.parent[i] - shift);
+        for (const std::int32_t child : game.children[i]) part.children.values.push_back(child - shift);
+        part.children.CloseList();
+      }
+      const Properties& all = game.properties;
+      for (; row < all.size() && static_cast<std::size_t>(all.node[row]) < to; ++row) {
+        part.properties.node.push_back(all.node[row] - shift);
+        part.properties.id.push_back(all.id[row]);
+        part.properties.value.push_back(all.value[row]);
+      }
+      out.push_back(std::move(part));
+    }
+  }
+  for (std::size_t k = 0; k < out.size(); ++k) out[k].index = static_cast<int>(k) + 1;
+  games = std::move(out);
 }
 
 }  // namespace
@@ -251,6 +295,7 @@ Record ParseRecord(std::string raw, Decoded decoded, const std::string& label) {
       if (ParseGameTree(own, 0, static_cast<int>(k) + 1, reread)) game = std::move(reread);
     }
   }
+  SplitRoots(record.games);
   record.warning = std::move(notes);
   return record;
 }

@@ -86,7 +86,7 @@ struct ParsedGame {
   std::vector<TextSpan> node_text;
   std::vector<std::int32_t> parent;
   FlatLists<std::int32_t> children;
-  std::unique_ptr<std::string> unescaped;
+  std::shared_ptr<std::string> unescaped;
   Properties properties;
   int index = 0;  // the game tree's number in its record, from 1
 
