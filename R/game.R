@@ -1,10 +1,47 @@
 #' Players, result and shape of games
 #'
-#' \code{game_info} gathers the facts of a game that a summary needs: the
-#' players and their ranks, the board size, komi, handicap, result, date,
-#' the number of nodes, the moves of the main line, the setup stones and the
-#' number of variations (lines of play besides the main line). For a
-#' collection it gives one row per game.
+#' \code{game_info} gathers the facts of games that a summary or an analysis
+#' of a collection needs: the players and their ranks, the board size, komi,
+#' handicap, result, date, event, the number of nodes, the moves of the main
+#' line, the setup stones and the number of variations (lines of play besides
+#' the main line). It gives one row per game of a game, a collection, or the
+#' files named by a character vector of paths, which are then read where the
+#' work runs (on the workers of a parallel plan of the future framework, see
+#' \code{\link{moves}}), so that only the table comes back.
+#'
+#' The values are typed:
+#' \itemize{
+#'   \item \code{komi} is read from \code{KM} in points. The value must be
+#'     a plain number (an optional sign, digits, \code{.} or \code{,} as the
+#'     decimal mark, white space around it; full-width digits count as
+#'     digits). A whole number of at least 100 in size that is a multiple of
+#'     25 is on the scale of the Fox server, hundredths (\code{750} is 7.5,
+#'     \code{375} is 3.75). A value that then ends in .25 or .75 is in
+#'     stones, as Chinese records write komi, and is doubled to points
+#'     (\code{3.75} is 7.5 points). The result must be a multiple of 0.5 no
+#'     larger than 50 in size; any other value (\code{75}, \code{6.3},
+#'     \code{110}, \code{"7.5 points"}) gives \code{NA}, never a guess.
+#'   \item \code{handicap} is a whole number from 0 to 100 (\code{HA[7.5]}
+#'     gives \code{NA}).
+#'   \item \code{result} is \code{RE} as written; \code{winner},
+#'     \code{margin} and \code{by} are read from it in the SGF forms
+#'     (\code{B+R}, \code{W+Resign}, \code{B+T}, \code{W+F}, \code{B+3.5},
+#'     \code{0} or \code{Draw}, \code{Void}, \code{?}), English sentences
+#'     and the common Chinese, Japanese and Korean forms; what cannot be read
+#'     with certainty gives \code{NA}.
+#'   \item \code{date} is the first full year-first date in \code{DT}
+#'     (\code{-}, \code{/} or \code{.} between the parts, \code{20160309},
+#'     \code{2016年3月9日}, or an English month name with the day). Partial
+#'     dates are skipped; an impossible first date or a day-first date gives
+#'     \code{NA}.
+#' }
+#'
+#' A game that cannot be summed up (its board is not square or larger than
+#' 52 lines, a point of its main line is not a point) gives a row of
+#' \code{NA} beside its \code{file} and \code{game}; files that cannot be
+#' read give no row. One warning names each with its message, and the
+#' attribute \code{"failures"} of the table lists them (columns
+#' \code{file}, \code{game}, \code{message}).
 #'
 #' \code{main_line} is the path from the root that always takes the first
 #' variation, as node numbers.
@@ -12,8 +49,9 @@
 #' \code{board_size} reads the property \code{SZ} of the root (19 when it is
 #' absent). Square boards of 1 to 52 lines are supported.
 #'
-#' @param game A game read by \code{\link{read_sgf}} (for \code{game_info}
-#'   also a collection).
+#' @param game A game read by \code{\link{read_sgf}}; for \code{game_info}
+#'   also a collection or a character vector of paths to SGF files.
+#' @inheritParams read_sgf
 #' @return \code{game_info}: a data frame with one row per game and the
 #'   columns \code{file}, \code{game} (the number of the game tree in its
 #'   file), \code{black}, \code{black_rank}, \code{white}, \code{white_rank}

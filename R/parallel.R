@@ -11,10 +11,11 @@ sequential_plan <- function() inherits(future::plan(), "uniprocess")
 # step per element; with `progress` a text bar shows it.
 over_chunks <- function(x, work, progress = FALSE) {
   n <- length(x)
+  if (!n) return(list(work(x[0L], 0L)))
   workers <- if (sequential_plan()) 1L else max(1L, future::nbrOfWorkers())
   size <- if (workers > 1L) max(1L, ceiling(n / (4L * workers)))
           else max(256L, ceiling(n / 100L))
-  starts <- seq.int(1L, max(n, 1L), by = size)
+  starts <- seq.int(1L, n, by = size)
   run <- function() {
     p <- progressr::progressor(steps = n)
     one <- function(start) {

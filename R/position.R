@@ -3,8 +3,20 @@
 #' Replays the stones on the path from the root to a node and returns the
 #' board there, with the move number and the stones captured so far. Only
 #' the nodes of that path are replayed, so an illegal stone in another
-#' variation does not matter; an illegal stone on the path (on an occupied
-#' point, or a suicide) fails with \code{"illegal move"}.
+#' variation does not matter.
+#'
+#' An illegal move on the path (on an occupied point, a suicide, or a point
+#' off the board) is an error of class \code{"ishikor_illegal_move"} (and
+#' \code{"ishikor_error"}) whose message names the file, the game (when the
+#' file holds several), the move number, the node, the colour and the point
+#' and why, such as \code{"game.sgf: move 242 (node 243): W[gd] on an
+#' occupied point"}; the condition carries these facts as its fields
+#' \code{file}, \code{game}, \code{move}, \code{node}, \code{color},
+#' \code{point} and \code{reason}. With \code{illegal = "truncate"} the
+#' position before the illegal stone is returned instead, with a warning
+#' saying so. A record whose board size or points cannot be read gives an
+#' error of class \code{"ishikor_bad_record"}. Nothing is printed on the
+#' console.
 #'
 #' The \code{print} method draws the board as text: column letters (without
 #' I) and row numbers as on a Go board, \code{X} for black, \code{O} for
@@ -17,6 +29,8 @@
 #' @param node The node number; by default the last node of the main line.
 #' @param move Instead of \code{node}: the node of the main line where move
 #'   number \code{move} is played (0 for the position before the first move).
+#' @param illegal \code{"error"} or \code{"truncate"}: what an illegal move
+#'   on the path does.
 #' @return An object of class \code{"ishikor_position"}, a list with
 #'   \describe{
 #'     \item{\code{board}}{an integer matrix, 0 empty, 1 black, 2 white;

@@ -1,10 +1,8 @@
 #' Read SGF game records
 #'
-#' Reads a Go game record in the Smart Game Format from a file or from text
-#' and returns it as a game object: the node tree of the record, each node's
-#' raw text, and its properties. The bytes of the record are kept as they are
-#' (values are marked as UTF-8 when the record is valid UTF-8, and left
-#' unmarked otherwise).
+#' Reads Go game records in the Smart Game Format from files or from text
+#' and returns them as game objects: the node tree of the record, each node's
+#' raw text, and its properties.
 #'
 #' A record with one game tree gives an \code{"ishikor_game"}. Several paths,
 #' or a record holding several game trees (a collection), give an
@@ -13,22 +11,53 @@
 #' warning names every such file with its message, and the attribute
 #' \code{"failures"} of the result holds them as a data frame (columns
 #' \code{file} and \code{message}). A single file that fails is an error
-#' naming the file.
+#' (class \code{"ishikor_read_error"}) naming the file: one that does not
+#' exist, a directory, an empty file, one holding no game tree. With a
+#' parallel plan of the future framework set, the files are read on its
+#' workers (see \code{\link{moves}}).
 #'
-#' The properties are split over all nodes of a record in one vectorised
-#' pass. A value holding several entries (\code{AB[aa][bb]}) gives one row
-#' per entry; the escapes \code{\\]} and \code{\\\\} (and any other
-#' backslash escape) are resolved, and a backslash before a line break (a
-#' soft line break) is dropped with it. Lower-case letters in property
-#' identifiers (old SGF versions, \code{AddBlack}) are dropped. A record cut
-#' short (closing parentheses missing at its end) is completed, so that its
-#' last node is kept.
+#' Encodings. Records are decoded to UTF-8 before they are split, so that a
+#' character of a double-byte encoding whose second byte is a bracket or a
+#' backslash cannot end or escape a value. With \code{encoding = NULL} the
+#' encoding is the one the record names in the \code{CA} property of its
+#' root (each game tree of a collection file its own), with the names as
+#' records write them (\code{GB2312}, \code{GBK} and \code{GB18030} read
+#' as GB18030; \code{Shift_JIS} as CP932; \code{Big5} as Big5-HKSCS;
+#' \code{EUC-KR} as CP949; \code{ISO-8859-1}, \code{US-ASCII} and
+#' \code{Windows-1252} as Windows-1252; any name that \code{iconv} knows),
+#' UTF-8 when there is none; a byte-order mark decides before \code{CA}. A
+#' record whose \code{CA} names a Western single-byte encoding, or one whose
+#' bytes are invalid in it, but whose bytes are valid UTF-8, is read as
+#' UTF-8. A record without \code{CA} that is not valid UTF-8 is read in the
+#' encoding among GB18030, Shift_JIS and Windows-1252 that keeps its
+#' structure and that its bytes most look like, with a warning that this is
+#' a guess. Bytes invalid in the encoding become U+FFFD, with one warning
+#' naming the file and the count; an unknown \code{CA} gives a warning and
+#' UTF-8. These warnings have the class \code{"ishikor_encoding_warning"}.
+#' Every string returned is valid UTF-8 and marked as such. \code{encoding}
+#' overrides all of this. Text given as characters (marked as UTF-8 or
+#' latin1 in R) is read as it is; text of unknown encoding, as
+#' \code{readLines} gives it, is read as the bytes of a file.
+#'
+#' The properties of every node are split natively. A value holding several
+#' entries (\code{AB[aa][bb]}) gives one row per entry; escapes follow SGF
+#' (a backslash makes the character after it plain, so \code{\\]} is a
+#' bracket inside the value and \code{\\\\} a backslash), and a backslash
+#' before a line break (a soft line break) is dropped with it. Lower-case
+#' letters in property identifiers (old SGF versions, \code{AddBlack}) are
+#' dropped. A record cut short (closing parentheses missing at its end) is
+#' completed, so that its last node is kept. A game tree that wraps several
+#' game trees (\code{((;B[aa])(;B[bb]))}) gives one game for each.
 #'
 #' @param file A character vector of paths to SGF files.
 #' @param text SGF text, used instead of \code{file} (a character vector; its
 #'   elements are joined with line breaks).
-#' @param progress Whether to show a progress bar
-#'   (\code{utils::txtProgressBar}) when reading more than five files.
+#' @param encoding \code{NULL}, or the encoding of the records, overriding
+#'   what they say (a name \code{iconv} knows, or one of the names records
+#'   write).
+#' @param progress Whether to show a progress bar when reading more than
+#'   five files. Progress is signalled through \pkg{progressr} in any case,
+#'   so that handlers set with \code{progressr::handlers()} show it.
 #' @return An object of class \code{"ishikor_game"}, a list with the elements
 #'   \describe{
 #'     \item{\code{nodes}}{the raw text of every node (the text after its

@@ -14,8 +14,9 @@
 #' \code{replay} replays the whole game tree with its variations and returns
 #' every change of a board point: the transitions data frame of
 #' \code{\link{get_transitiontree}}, nodes in depth-first order. A stone that
-#' is illegal under the engine's rules (on an occupied point, or a suicide)
-#' in any variation makes it fail with \code{"illegal move"}.
+#' is illegal under the engine's rules (on an occupied point, a suicide, off
+#' the board) in any variation makes it fail with an error of class
+#' \code{"ishikor_illegal_move"} naming it, as \code{\link{position}} does.
 #'
 #' @param game A game read by \code{\link{read_sgf}}.
 #' @param nodes Node numbers whose stones are wanted; all nodes when

@@ -16,8 +16,13 @@ character vector of paths to SGF files.}
 \item{variations}{Whether to list the moves of every node of the tree
 instead of the main line only.}
 
-\item{progress}{Whether to show a progress bar
-(\code{utils::txtProgressBar}) when reading more than five files.}
+\item{encoding}{\code{NULL}, or the encoding of the records, overriding
+what they say (a name \code{iconv} knows, or one of the names records
+write).}
+
+\item{progress}{Whether to show a progress bar when reading more than
+five files. Progress is signalled through \pkg{progressr} in any case,
+so that handlers set with \code{progressr::handlers()} show it.}
 
 \item{move}{For a game, the numbers of moves after which the positions
 are wanted (0 for the position before the first move); \code{NULL}, the

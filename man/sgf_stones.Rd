@@ -39,8 +39,9 @@ lines 27 to 52 of large boards.
 \code{replay} replays the whole game tree with its variations and returns
 every change of a board point: the transitions data frame of
 \code{\link{get_transitiontree}}, nodes in depth-first order. A stone that
-is illegal under the engine's rules (on an occupied point, or a suicide)
-in any variation makes it fail with \code{"illegal move"}.
+is illegal under the engine's rules (on an occupied point, a suicide, off
+the board) in any variation makes it fail with an error of class
+\code{"ishikor_illegal_move"} naming it, as \code{\link{position}} does.
 }
 \examples{
 game <- read_sgf(text = "(;SZ[9]AB[aa:ab]AW[ba];B[ca](;W[]) (;W[tt]))")

@@ -51,6 +51,7 @@ std::size_t Utf8Sequence(const unsigned char* p, std::size_t left) {
 struct Utf8Scan {
   std::size_t invalid = 0;    // bytes that start no valid sequence
   std::size_t multibyte = 0;  // valid sequences of two bytes or more
+  std::size_t high = 0;       // bytes of 0x80 and more
 };
 
 Utf8Scan ScanUtf8(std::string_view text) {
@@ -66,9 +67,11 @@ Utf8Scan ScanUtf8(std::string_view text) {
     const std::size_t len = Utf8Sequence(p + i, n - i);
     if (len == 0) {
       ++scan.invalid;
+      ++scan.high;
       ++i;
     } else {
       ++scan.multibyte;
+      scan.high += len;
       i += len;
     }
   }
@@ -458,10 +461,14 @@ Decoded DecodeRecord(std::string& raw, const std::string& encoding) {
   }
   if (chosen.empty()) {
     // No CA[]: UTF-8, unless the bytes plainly are not.
+    // Text of valid UTF-8 with a few bad bytes (a name cut short in the
+    // middle of a character) stays UTF-8; text whose high bytes look more
+    // like one of the older encodings is read in it.
     const Utf8Scan scan = ScanUtf8(bytes);
-    const bool mostly_utf8 =
-        scan.multibyte > 0 && (scan.invalid <= 3 || scan.invalid * 20 <= scan.multibyte);
-    if (scan.invalid == 0 || mostly_utf8) {
+    const Likeness like = LikenessOf(bytes);
+    const double utf8 = static_cast<double>(scan.high - scan.invalid) /
+                        static_cast<double>(scan.high > 0 ? scan.high : 1);
+    if (scan.invalid == 0 || utf8 >= std::max({like.gb, like.sjis, like.latin})) {
       DecodeAs(bytes, "UTF-8", out);
     } else {
       Guess(bytes, out);

@@ -39,3 +39,10 @@ corpus_files <- function() {
 read_text <- function(path) {
   readChar(path, file.size(path), useBytes = TRUE)
 }
+
+# The corpus read as one collection. A few of its records name no encoding
+# and are not UTF-8: they are read by a guess, whose warnings are expected.
+read_corpus <- function() {
+  suppressWarnings(read_sgf(corpus_files(), progress = FALSE),
+                   classes = "ishikor_encoding_warning")
+}

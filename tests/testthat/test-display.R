@@ -75,7 +75,7 @@ test_that("display_text makes any string safe to show", {
 
 test_that("games, positions and collections print any string safely", {
   skip_if_not(l10n_info()[["UTF-8"]], "the expected output is UTF-8")
-  g <- read_sgf(text = nasty_sgf)
+  g <- suppressWarnings(read_sgf(text = nasty_sgf), classes = "ishikor_encoding_warning")
   out <- console_and_error(print(g))
   expect_null(out$error)
   expect_clean_console(out$output)
@@ -93,7 +93,8 @@ test_that("games, positions and collections print any string safely", {
     "Position at node 3, move 2 (white pass); captured: 0 black, 0 white",
     paste0("Black: ", nasty_black, ", White: ", nasty_white,
            "; result: W+R\ufffd")))
-  both <- read_sgf(text = c(nasty_sgf, nasty_sgf))
+  both <- suppressWarnings(read_sgf(text = c(nasty_sgf, nasty_sgf)),
+                           classes = "ishikor_encoding_warning")
   out <- console_and_error(print(both))
   expect_null(out$error)
   expect_clean_console(out$output, 120L)
@@ -322,7 +323,7 @@ test_that("the lines under the plotted board tell the last move, captures and re
 })
 
 test_that("games with any string in their names plot on the cairo device", {
-  g <- read_sgf(text = nasty_sgf)
+  g <- suppressWarnings(read_sgf(text = nasty_sgf), classes = "ishikor_encoding_warning")
   pic <- plotted(g)
   expect_lt(brightness(at_point(pic, 5, 5)), 0.1)
   expect_silent(plotted(position(g), main = game_info(g)$black))

@@ -215,7 +215,7 @@ test_that("game_info gives the typed columns of the root values", {
 })
 
 test_that("the corpus records give typed facts where they are written", {
-  games <- read_sgf(corpus_files(), progress = FALSE)
+  games <- read_corpus()
   info <- game_info(games)
   root <- function(id) vapply(games, function(g) {
     v <- g$properties$value[g$properties$node == 1L & g$properties$id == id]

@@ -193,8 +193,7 @@ test_that("the bundled record has setup stones, a capture and a variation", {
 })
 
 test_that("every corpus record is read and its values split", {
-  files <- corpus_files()
-  games <- read_sgf(files, progress = FALSE)
+  games <- read_corpus()
   expect_equal(nrow(attr(games, "failures")), 0L)
   ids <- unlist(lapply(games, function(g) g$properties$id))
   expect_true(all(grepl("^[A-Z]+$", ids)))

@@ -47,7 +47,8 @@ gnugo_boards <- function(files) {
 
 # The final board of the main line, or the error message.
 ishikor_board <- function(file) {
-  game <- read_sgf(file)
+  # A few corpus records name no encoding and are not UTF-8: read by a guess.
+  game <- suppressWarnings(read_sgf(file), classes = "ishikor_encoding_warning")
   if (inherits(game, "ishikor_collection")) game <- game[[1L]]
   tryCatch(unname(position(game)$board), error = conditionMessage)
 }
