@@ -80,10 +80,13 @@ valgrind: install
 	  --log-file=$(VALGRIND_LOG)" --no-echo --file=tests/run.R
 	Rscript tests/fuzz/valgrind-check.R $(VALGRIND_LOG)
 
+# The library is built without debug information (tools/Makevars.check), as
+# binary packages ship it.
 check: deps
 	@rm -rf .check && mkdir -p .check
 	cd .check && R CMD build .. && \
-	  _R_CHECK_FORCE_SUGGESTS_=false R CMD check --no-manual ishikor_*.tar.gz
+	  _R_CHECK_FORCE_SUGGESTS_=false \
+	  R_MAKEVARS_USER=$(CURDIR)/tools/Makevars.check R CMD check --no-manual ishikor_*.tar.gz
 
 # Not part of test or CI: timings on this machine, ishikor beside the npm
 # peers pinned in bench/package.json. REPS timed runs per figure.
