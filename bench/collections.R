@@ -40,12 +40,14 @@ game_info_of_files <- function(probe) {
 # "runs" the number of timed passes, as measure() gives them), and the final
 # stones of every file (a data frame: ok, and the black and white stones as
 # GTP vertices).
+# The program is $GNUGO, or gnugo on the PATH, or where Debian puts it.
 gnugo_run <- function(list_file, n_reps, time_budget) {
+  program <- Sys.getenv("GNUGO", Sys.which("gnugo"))
+  if (!nzchar(program)) program <- "/usr/games/gnugo"
   stones <- tempfile("gtp", tmpdir = out)
   on.exit(unlink(stones))
   res <- run(file.path(out, "gtp"),
-             c(Sys.getenv("GNUGO", "/usr/games/gnugo"), list_file, stones,
-               n_reps, time_budget), stdout = TRUE)
+             c(program, list_file, stones, n_reps, time_budget), stdout = TRUE)
   f <- strsplit(res[[length(res)]], " ")[[1]]
   parts <- strsplit(readLines(stones), "\t", fixed = TRUE)
   field <- function(k) vapply(parts, function(p) if (length(p) >= k) p[[k]] else "", "")
