@@ -89,16 +89,19 @@ check: deps
 	  R_MAKEVARS_USER=$(CURDIR)/tools/Makevars.check R CMD check --no-manual ishikor_*.tar.gz
 
 # Not part of test or CI: timings on this machine, ishikor beside the npm
-# peers pinned in bench/package.json. REPS timed runs per figure.
+# peers pinned in bench/package.json and GNU Go. REPS timed runs per figure;
+# the figures over whole collections of files stop at BENCH_BUDGET seconds
+# of runs each (see bench/bench.R).
 REPS ?= 5
 BENCH_OUT := $(CURDIR)/bench/out
 bench: install
-	@bash tools/ensure-debs.sh time g++ nodejs
+	@bash tools/ensure-debs.sh time g++ nodejs gnugo r-cran-future
 	@command -v npm > /dev/null || bash tools/ensure-debs.sh npm
 	cd bench && npm ci --no-audit --no-fund --loglevel=error
 	@mkdir -p $(BENCH_OUT)
 	g++ -O2 -std=c++17 -o $(BENCH_OUT)/gen bench/gen.cpp
 	g++ -O2 -std=c++17 -o $(BENCH_OUT)/scan bench/scan.cpp
+	g++ -O2 -std=c++17 -o $(BENCH_OUT)/gtp bench/gtp.cpp
 	R_LIBS=$(R_LIB) Rscript bench/bench.R $(BENCH_OUT) $(REPS)
 
 man:

@@ -2,16 +2,20 @@
 #
 #   Rscript bench/bench.R OUTDIR [REPS]
 #
-# OUTDIR holds the programs built by `make bench` (gen, scan) and receives
-# the generated inputs. Every figure is the median of REPS timed runs (at
-# least 5) after one warm-up run; times are taken in-process on both sides
-# (Sys.time here, process.hrtime in node). Only ratios from the same run are
-# compared.
+# OUTDIR holds the programs built by `make bench` (gen, scan, gtp) and
+# receives the generated inputs. Every figure is the median of REPS timed
+# runs (at least 5) after one warm-up run; times are taken in-process on both
+# sides (Sys.time here, process.hrtime in node, a steady clock in gtp). Only
+# ratios from the same run are compared. The figures over whole collections
+# of files (collections.R) have a time budget of BENCH_BUDGET seconds each
+# (30 by default, on each side): see measure(); the table's notes name
+# every figure timed fewer than REPS times.
 suppressPackageStartupMessages(library(ishikor))
 
 args <- commandArgs(trailingOnly = TRUE)
 out <- normalizePath(args[[1]])
 reps <- max(5L, if (length(args) > 1) as.integer(args[[2]]) else 5L)
+budget <- as.numeric(Sys.getenv("BENCH_BUDGET", "30"))
 here <- dirname(normalizePath(sub("^--file=", "",
   grep("^--file=", commandArgs(FALSE), value = TRUE)[1])))
 source(file.path(here, "..", "tests", "models", "corpus.R"))
@@ -19,6 +23,11 @@ corpus <- find_corpus(here)
 if (!dir.exists(corpus)) stop("corpus folder not found: ", corpus)
 
 say <- function(...) cat(..., "\n", sep = "")
+# A progress line with the seconds since the start of the run.
+started <- Sys.time()
+step <- function(...) {
+  say(sprintf("[%4.0f s] ", as.double(Sys.time() - started, units = "secs")), ...)
+}
 run <- function(cmd, args, ...) {
   status <- system2(cmd, args, ...)
   if (!identical(status, 0L) && !is.null(status) && !is.character(status)) {
@@ -30,8 +39,10 @@ run <- function(cmd, args, ...) {
 # ---------------------------------------------------------------------------
 # Inputs
 
-say("generating inputs (seeded) in ", out)
-run(file.path(out, "gen"), c(out, "20261222"))
+# BENCH_FILES: the number of files of the generated collection (20,000; fewer
+# only for trying the benchmark out).
+step("generating inputs (seeded) in ", out)
+run(file.path(out, "gen"), c(out, "20261222", Sys.getenv("BENCH_FILES", "20000")))
 files <- list_corpus(here)
 writeLines(files, file.path(out, "list-corpus"))
 run("node", c(file.path(here, "peers.js"), "prep", out))
@@ -75,23 +86,33 @@ say("(a) ", length(parsed), " records that the peer parses (of ", length(files),
 # ---------------------------------------------------------------------------
 # Timing
 
-measure <- function(f) {
-  times <- numeric(0)
-  for (r in 0:reps) {
+# Seconds of f(): the median of REPS timed runs after one warm-up run (which
+# calls `warmup`, f itself by default). Within a budget, a figure takes no
+# further run once its timed runs have used `budget` seconds, and a warm-up
+# that alone took more than a tenth of the budget counts as the first timed
+# run (a run over thousands of files warms itself up): a slow figure is
+# timed fewer times, at least once. The attribute "runs" is their number.
+measure <- function(f, budget = Inf, warmup = NULL) {
+  if (is.null(warmup)) warmup <- f
+  once <- function(g) {
     invisible(gc(verbose = FALSE))
     t0 <- Sys.time()
-    f()
-    t1 <- Sys.time()
-    if (r > 0) times <- c(times, as.double(t1 - t0, units = "secs"))
+    g()
+    as.double(Sys.time() - t0, units = "secs")
   }
-  stats::median(times)
+  first <- once(warmup)
+  times <- if (first > budget / 10) first else numeric(0)
+  while (length(times) < reps && (!length(times) || sum(times) < budget)) {
+    times <- c(times, once(f))
+  }
+  structure(stats::median(times), runs = length(times))
 }
 
-say("timing ishikor (", reps, " runs after a warm-up for each figure)")
+step("timing ishikor (", reps, " runs after a warm-up for each figure)")
 t <- list()
 for (name in names(fig)) t[[name]] <- measure(fig[[name]])
 
-say("timing the ceiling scan")
+step("timing the ceiling scan")
 scan_median <- function(list_file) {
   # A run takes milliseconds: many runs steady the median.
   res <- run(file.path(out, "scan"), c(max(reps, 31L), list_file), stdout = TRUE)
@@ -101,7 +122,7 @@ writeLines(file.path(out, "big.sgf"), file.path(out, "list-big"))
 ceiling_big <- scan_median(file.path(out, "list-big"))
 ceiling_corpus <- scan_median(file.path(out, "list-parsed"))
 
-say("timing the peers")
+step("timing the peers")
 peer_lines <- run("node", c("--expose-gc", "--stack-size=65500",
                             file.path(here, "peers.js"), "bench", out, reps),
                   stdout = TRUE)
@@ -111,7 +132,7 @@ for (l in peer_lines) {
   peer[[f[[1]]]] <- as.numeric(f[[2]])
 }
 
-say("peak resident memory (child processes, /usr/bin/time -v)")
+step("peak resident memory (child processes, /usr/bin/time -v)")
 peak_kb <- function(mode) {
   res <- suppressWarnings(system2("/usr/bin/time",
     c("-v", "Rscript", file.path(here, "mem.R"), file.path(out, "big.sgf"), mode),
@@ -127,6 +148,10 @@ mem_read <- stats::median(vapply(1:3, function(i) peak_kb("read"), 0))
 mem_above <- (mem_tree - mem_base) * 1024
 mem_read_above <- (mem_read - mem_base) * 1024
 
+step("reading collections file by file")
+source(file.path(here, "collections.R"))
+collections <- collection_measures()
+
 # ---------------------------------------------------------------------------
 # The table
 
@@ -135,7 +160,7 @@ rows <- list()
 row <- function(figure, ishikor, peer, ratio, target, ok) {
   rows[[length(rows) + 1L]] <<- data.frame(
     figure = figure, ishikor = ishikor, peer = peer,
-    ratio = sprintf("%.2f", ratio), target = target,
+    ratio = if (is.na(ratio)) "-" else sprintf("%.2f", ratio), target = target,
     result = if (is.na(ok)) "-" else if (ok) "met" else "short",
     stringsAsFactors = FALSE)
 }
@@ -182,6 +207,7 @@ row("peak RSS, node tree of (b) above R baseline vs text, MB",
 r <- mem_read_above / big_bytes
 row("peak RSS, the same with every string read (nchar), MB",
     f1(mem_read_above / 1e6), f1(big_bytes / 1e6), r, "-", NA)
+slow_runs <- collection_rows(collections)
 
 table <- do.call(rbind, rows)
 cat("\n")
@@ -196,7 +222,17 @@ line <- function(v) {
 line(names(table))
 for (i in seq_len(nrow(table))) line(unlist(table[i, ]))
 cat("\n")
+say("inputs: (a) the corpus records @sabaki/sgf parses, (b) big.sgf, (c) the ",
+    "deep records, (d) the tree of (b), (e) the generated collection, one game ",
+    "per file, (f) the corpus records that every side reads")
 say("peer column: the peer, or the ceiling scan, or the 2,000-level record, ",
-    "or the text size, as the figure says")
+    "or the text size, or the sequential run, or the number of samples or ",
+    "rows, as the figure says; ratio: the peer's time over ishikor's, or as ",
+    "the figure says; \"-\": a function ishikor does not have yet")
+say("parallel::detectCores(): ", collections$parallel$cores)
+if (length(slow_runs)) {
+  say("timed fewer than ", reps, " times (", budget, " s budget per figure):")
+  for (n in slow_runs) say("  ", n)
+}
 shorts <- sum(table$result == "short")
 say(if (shorts == 0) "all targets met" else paste(shorts, "target(s) short"))

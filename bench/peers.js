@@ -8,9 +8,23 @@
 //     list-parsed), ismove, x, y, color (1-based points, 0 0 for a pass;
 //     color 1 black, 2 white, 0 cleared); and OUTDIR/mainlines-size.tsv:
 //     record and board size.
+//     It also writes OUTDIR/list-replayed: the records of list-parsed whose
+//     main line the board replays.
 //   node --expose-gc peers.js bench OUTDIR REPS
 //     prints "figure seconds count" lines: medians of REPS timed runs after
 //     one warm-up run, timed with process.hrtime.
+//   node --expose-gc peers.js files LIST REPS BUDGET
+//     the peers file by file over the records of LIST, as a user reads a
+//     collection: "parse seconds files" (read and parse every file) and
+//     "replay seconds files moves" (read, parse and replay the main line:
+//     setup stones, then the moves). Medians of up to REPS timed runs after
+//     one warm-up run; a figure stops taking runs once its timed runs have
+//     used BUDGET seconds, and when the warm-up alone took more than a tenth
+//     of BUDGET it counts as the first timed run (a run over thousands of
+//     files warms itself up). The number of runs is printed last. A file
+//     that does not parse, or whose main line holds an illegal move, stops
+//     it with an error naming the file: a run that ends is also the check
+//     that both peers read every file of LIST.
 'use strict'
 const fs = require('fs')
 const path = require('path')
@@ -19,9 +33,11 @@ const Board = require('@sabaki/go-board')
 
 const moveOptions = {preventSuicide: true, preventOverwrite: true}
 
+// The median; of an even number of values, the mean of the middle two.
 function median(xs) {
   const s = xs.slice().sort((a, b) => a - b)
-  return s[Math.floor(s.length / 2)]
+  const h = Math.floor(s.length / 2)
+  return s.length % 2 ? s[h] : (s[h - 1] + s[h]) / 2
 }
 
 // Reads a file so that every byte is one character, as the R side sees it.
@@ -39,6 +55,26 @@ function measure(reps, run) {
     if (r > 0) times.push(Number(t1 - t0) / 1e9)
   }
   return median(times)
+}
+
+// The same with a time budget (see the head of the file); answers the median
+// and the number of timed runs.
+function measureBudget(reps, budget, run) {
+  if (global.gc) global.gc()
+  let t0 = process.hrtime.bigint()
+  run()
+  let t = Number(process.hrtime.bigint() - t0) / 1e9
+  const times = t > budget / 10 ? [t] : []
+  let used = times.length ? t : 0
+  while (times.length < reps && (times.length === 0 || used < budget)) {
+    if (global.gc) global.gc()
+    t0 = process.hrtime.bigint()
+    run()
+    t = Number(process.hrtime.bigint() - t0) / 1e9
+    times.push(t)
+    used += t
+  }
+  return [median(times), times.length]
 }
 
 function corpusFiles(outdir, list = 'list-corpus') {
@@ -98,6 +134,44 @@ function replay(size, stones) {
   return moves
 }
 
+const setupProps = [['AE', 0], ['AB', 1], ['AW', -1]]
+const moveProps = [['B', 1], ['W', -1]]
+
+// Reads and parses one file and replays the main line of its first game
+// tree on the board, setup stones of a node before its move; answers the
+// board and the number of moves. An illegal move throws.
+function replayFile(file) {
+  const trees = sgf.parse(readText(file))
+  if (trees.length === 0) return {board: null, moves: 0}
+  let node = trees[0]
+  const size = node.data.SZ ? parseInt(node.data.SZ[0], 10) : 19
+  let board = Board.fromDimensions(size)
+  const onBoard = v => v[0] >= 0 && v[0] < size && v[1] >= 0 && v[1] < size
+  let moves = 0
+  while (node) {
+    for (const [prop, s] of setupProps) {
+      const values = node.data[prop]
+      if (!values) continue
+      for (const value of values) {
+        for (const v of sgf.parseCompressedVertices(value)) {
+          if (onBoard(v)) board.set(v, s)
+        }
+      }
+    }
+    for (const [prop, s] of moveProps) {
+      const values = node.data[prop]
+      if (!values) continue
+      for (const value of values) {
+        const v = value === '' ? [-1, -1] : sgf.parseVertex(value)
+        board = board.makeMove(s, onBoard(v) ? v : [-1, -1], moveOptions)
+        moves++
+      }
+    }
+    node = node.children[0]
+  }
+  return {board, moves}
+}
+
 function prep(outdir) {
   const all = corpusFiles(outdir)
   // The records the peer parses at all (it refuses text before the first
@@ -135,6 +209,37 @@ function prep(outdir) {
   fs.writeFileSync(path.join(outdir, 'mainlines.tsv'), rows.join('\n') + '\n')
   fs.writeFileSync(path.join(outdir, 'mainlines-size.tsv'), sizes.join('\n') + '\n')
   console.log(`main lines: ${sizes.length} records, ${skipped} skipped`)
+  const replayed = files.filter(file => {
+    try {
+      return replayFile(file).board !== null
+    } catch (e) {
+      return false
+    }
+  })
+  fs.writeFileSync(path.join(outdir, 'list-replayed'), replayed.join('\n') + '\n')
+}
+
+// The peers file by file over the records of a list.
+function files(list, reps, budget) {
+  const names = fs.readFileSync(list, 'utf8').split('\n').filter(s => s.length > 0)
+  const each = work => () => {
+    for (const f of names) {
+      try {
+        work(f)
+      } catch (e) {
+        console.error(`${f}: ${e.message}`)
+        process.exit(1)
+      }
+    }
+  }
+  const [tParse, nParse] = measureBudget(reps, budget, each(f => sgf.parse(readText(f))))
+  let moves = 0
+  const [tReplay, nReplay] = measureBudget(reps, budget, () => {
+    moves = 0
+    each(f => { moves += replayFile(f).moves })()
+  })
+  console.log(`parse ${tParse} ${names.length} ${nParse}`)
+  console.log(`replay ${tReplay} ${names.length} ${moves} ${nReplay}`)
 }
 
 function readMainLines(outdir) {
@@ -224,10 +329,11 @@ function bench(outdir, reps) {
   console.log(out.join('\n'))
 }
 
-const [mode, outdir, reps] = process.argv.slice(2)
+const [mode, outdir, reps, budget] = process.argv.slice(2)
 if (mode === 'prep') prep(outdir)
 else if (mode === 'bench') bench(outdir, parseInt(reps || '5', 10))
+else if (mode === 'files') files(outdir, parseInt(reps || '5', 10), parseFloat(budget || '60'))
 else {
-  console.error('usage: node peers.js prep|bench OUTDIR [REPS]')
+  console.error('usage: node peers.js prep|bench OUTDIR [REPS] | files LIST REPS BUDGET')
   process.exit(2)
 }
