@@ -39,3 +39,23 @@ corpus_files <- function() {
 read_text <- function(path) {
   readChar(path, file.size(path), useBytes = TRUE)
 }
+
+# The nodes in document order (depth first, children in list order), found
+# with an explicit stack.
+preorder <- function(children) {
+  out <- integer(length(children))
+  stack <- integer(length(children))
+  stack[1L] <- 1L
+  top <- 1L
+  k <- 0L
+  while (top > 0L) {
+    v <- stack[top]
+    top <- top - 1L
+    k <- k + 1L
+    out[k] <- v
+    kids <- children[[v]]
+    stack[top + seq_along(kids)] <- rev(kids)
+    top <- top + length(kids)
+  }
+  out[seq_len(k)]
+}

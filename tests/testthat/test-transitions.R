@@ -144,17 +144,6 @@ random_legal_tree <- function(size, nodes) {
   list(parent = parent, own = own, line = line, children = children)
 }
 
-preorder <- function(children) {
-  out <- integer(0)
-  stack <- 1L
-  while (length(stack)) {
-    v <- stack[1]
-    stack <- c(children[[v]], stack[-1])
-    out <- c(out, v)
-  }
-  out
-}
-
 test_that("random trees replay every variation as its own line of stones", {
   set.seed(20261222)
   for (trial in 1:12) {
