@@ -111,8 +111,9 @@ write_sgf <- function(x, file = NULL, nodes = NULL) {
                parts$child_counts, parts$children, parts$row_counts,
                parts$node, parts$id, parts$value, parts$keep_counts,
                parts$keep, PACKAGE = "ishikor")
-  if (length(res$error)) fail(res$error, res$game)
-  text <- res$text
+  # The text, or "" with the message and the number of the faulty game.
+  if (nzchar(res[2L])) fail(res[2L], as.integer(res[3L]))
+  text <- res[1L]
   Encoding(text) <- "UTF-8"
   if (is.null(file)) return(text)
   write_file_safely(text, file)

@@ -81,14 +81,15 @@ struct SgfGameView {
 std::string AppendSgfGame(const SgfGameView& game, std::string& out);
 
 // The text of several games lying end to end: per game its number of nodes
-// (`sizes`), of property rows and of kept nodes (-1 for all). A list of
-// "text" (one string, or none after a fault) and, after a fault, "error"
-// (its message) and "game" (the game's number from 1).
-NamedList write_sgf(std::vector<int> sizes, std::vector<int> parent,
-                    std::vector<int> child_counts, std::vector<int> children,
-                    std::vector<int> row_counts, std::vector<int> prop_node,
-                    std::vector<std::string> prop_id, std::vector<std::string> prop_value,
-                    std::vector<int> keep_counts, std::vector<int> keep);
+// (`sizes`), of property rows and of kept nodes (-1 for all). Three strings:
+// the text, and "" and "" or, after a fault, "", its message and the
+// number of the game (from 1).
+std::vector<std::string> write_sgf(std::vector<int> sizes, std::vector<int> parent,
+                                   std::vector<int> child_counts, std::vector<int> children,
+                                   std::vector<int> row_counts, std::vector<int> prop_node,
+                                   std::vector<std::string> prop_id,
+                                   std::vector<std::string> prop_value,
+                                   std::vector<int> keep_counts, std::vector<int> keep);
 
 }  // namespace ishikor
 

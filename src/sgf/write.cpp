@@ -7,10 +7,10 @@
 // that the stack depth never follows the depth of the tree.
 //
 // Layout: the root node starts the line "(;"; every later node goes on the
-// current line when it fits in kWidth columns, else on the next line; a node
-// that is too long for a line breaks between its properties, and a long list
-// of values between two values. The first node after the root, and the node
-// after one holding a line break, start a new line. Every variation starts on
+// current line when it fits in kWidth columns, else on the next line. Within
+// a node, a property that does not fit on the line goes to the next one, and
+// a long list of values breaks between two values. The first node after the
+// root, and the node after one holding a line break, start a new line. Every variation starts on
 // a line of its own, its "(" under the first node of the sequence it branches
 // from, so that its nodes align one column further right; indentation stops
 // growing at kMaxIndent columns. Closing parentheses follow the last node of
@@ -18,9 +18,9 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "core/support.h"
@@ -34,20 +34,27 @@ constexpr std::size_t kWidth = 80;
 constexpr std::size_t kMaxIndent = 20;
 // Nodes written between two polls for a user interrupt.
 constexpr std::size_t kPollNodes = std::size_t{1} << 16;
-// A node with more property rows than this groups them by id through a hash
-// table instead of comparing every row with the ids seen before.
+// A node with more distinct ids than this finds them through a hash table
+// instead of comparing every row with every id seen before.
 constexpr std::size_t kLinearGroups = 16;
 
 // The caller's missing integer (R's NA_integer_).
 constexpr int kMissing = INT_MIN;
 
-std::string Number(int value) {
+// The pieces joined into one message.
+std::string Join(std::initializer_list<std::string_view> pieces) {
+  std::string out;
+  for (const std::string_view piece : pieces) out.append(piece.data(), piece.size());
+  return out;
+}
+
+std::string Number(long long value) {
   return value == kMissing ? std::string("NA") : std::to_string(value);
 }
 
 // ", but the game has 4 nodes"
 std::string ButTheGameHas(std::size_t nodes) {
-  return ", but the game has " + std::to_string(nodes) + (nodes == 1 ? " node" : " nodes");
+  return Join({", but the game has ", std::to_string(nodes), nodes == 1 ? " node" : " nodes"});
 }
 
 // Properties whose values are composed of two parts around a ":" (or are
@@ -201,12 +208,25 @@ class Layout {
   bool break_next_ = false;  // the next node starts a new line
 };
 
+// What is wrong with child `c` listed by node `v` (from 0).
+std::string ChildFault(const SgfGameView& game, std::size_t v, int c) {
+  const std::string list = Join({"children[[", Number(static_cast<long long>(v) + 1), "]]"});
+  if (c < 1 || static_cast<std::size_t>(c) > game.nodes) {
+    return Join({list, " names node ", Number(c), ButTheGameHas(game.nodes)});
+  }
+  if (game.parent[c - 1] != static_cast<int>(v + 1)) {
+    return Join({list, " lists node ", Number(c), ", but parent[", Number(c), "] is ",
+                 Number(game.parent[c - 1])});
+  }
+  return Join({list, " lists node ", Number(c), " twice"});
+}
+
 // The first fault of the node tree, or "".
 std::string CheckTree(const SgfGameView& game, const std::vector<std::size_t>& child_start) {
   const std::size_t n = game.nodes;
   if (n == 0) return "the game has no nodes";
   if (game.parent[0] != 0) {
-    return "node 1 is the root, so parent[1] must be 0, not " + Number(game.parent[0]);
+    return Join({"node 1 is the root, so parent[1] must be 0, not ", Number(game.parent[0])});
   }
   std::vector<bool> reached(n, false);
   reached[0] = true;
@@ -215,40 +235,34 @@ std::string CheckTree(const SgfGameView& game, const std::vector<std::size_t>& c
   while (!stack.empty()) {
     const std::size_t v = stack.back();
     stack.pop_back();
-    const std::string list = "children[[" + std::to_string(v + 1) + "]]";
     for (std::size_t i = child_start[v]; i < child_start[v + 1]; ++i) {
       const int c = game.children[i];
-      if (c < 1 || static_cast<std::size_t>(c) > n) {
-        return list + " names node " + Number(c) + ButTheGameHas(n);
+      if (c < 1 || static_cast<std::size_t>(c) > n ||
+          game.parent[c - 1] != static_cast<int>(v + 1) ||
+          reached[static_cast<std::size_t>(c) - 1]) {
+        return ChildFault(game, v, c);
       }
-      const std::size_t k = static_cast<std::size_t>(c) - 1;
-      if (game.parent[k] != static_cast<int>(v + 1)) {
-        return list + " lists node " + std::to_string(c) + ", but parent[" +
-               std::to_string(c) + "] is " + Number(game.parent[k]);
-      }
-      if (reached[k]) return list + " lists node " + std::to_string(c) + " twice";
-      reached[k] = true;
+      reached[static_cast<std::size_t>(c) - 1] = true;
       ++count;
-      stack.push_back(k);
+      stack.push_back(static_cast<std::size_t>(c) - 1);
     }
   }
   if (count == n) return "";
   const std::size_t k = static_cast<std::size_t>(
       std::find(reached.begin(), reached.end(), false) - reached.begin());
-  const std::string node = "node " + std::to_string(k + 1);
+  const std::string node = Join({"node ", Number(static_cast<long long>(k) + 1)});
   const int p = game.parent[k];
-  if (p == 0) return node + " has parent 0, but only the root (node 1) has no parent";
+  if (p == 0) return Join({node, " has parent 0, but only the root (node 1) has no parent"});
   if (p < 1 || static_cast<std::size_t>(p) > n) {
-    return node + " has parent " + Number(p) + ButTheGameHas(n);
+    return Join({node, " has parent ", Number(p), ButTheGameHas(n)});
   }
-  const std::size_t q = static_cast<std::size_t>(p) - 1;
-  const int* from = game.children + child_start[q];
-  const int* to = game.children + child_start[q + 1];
+  const int* from = game.children + child_start[static_cast<std::size_t>(p) - 1];
+  const int* to = game.children + child_start[static_cast<std::size_t>(p)];
   if (std::find(from, to, static_cast<int>(k + 1)) == to) {
-    return node + " has parent " + std::to_string(p) + ", but children[[" +
-           std::to_string(p) + "]] does not list it";
+    return Join({node, " has parent ", Number(p), ", but children[[", Number(p),
+                 "]] does not list it"});
   }
-  return node + " is not reached from the root: its parents form a cycle";
+  return Join({node, " is not reached from the root: its parents form a cycle"});
 }
 
 // Marks the kept nodes, or gives the first fault of the set.
@@ -262,19 +276,19 @@ std::string CheckKept(const SgfGameView& game, std::vector<bool>& kept) {
   for (std::size_t i = 0; i < game.keep_count; ++i) {
     const int v = game.keep[i];
     if (v < 1 || static_cast<std::size_t>(v) > n) {
-      return "'nodes' names node " + Number(v) + ButTheGameHas(n);
+      return Join({"'nodes' names node ", Number(v), ButTheGameHas(n)});
     }
     if (kept[static_cast<std::size_t>(v) - 1]) {
-      return "'nodes' holds node " + std::to_string(v) + " twice";
+      return Join({"'nodes' holds node ", Number(v), " twice"});
     }
     kept[static_cast<std::size_t>(v) - 1] = true;
   }
   if (!kept[0]) return "'nodes' does not hold the root (node 1)";
   for (std::size_t k = 1; k < n; ++k) {
-    const std::size_t p = static_cast<std::size_t>(game.parent[k]) - 1;
-    if (kept[k] && !kept[p]) {
-      return "'nodes' holds node " + std::to_string(k + 1) + " but not its parent, node " +
-             std::to_string(p + 1);
+    const int p = game.parent[k];
+    if (kept[k] && !kept[static_cast<std::size_t>(p) - 1]) {
+      return Join({"'nodes' holds node ", Number(static_cast<long long>(k) + 1),
+                   " but not its parent, node ", Number(p)});
     }
   }
   return "";
@@ -283,17 +297,16 @@ std::string CheckKept(const SgfGameView& game, std::vector<bool>& kept) {
 // The first fault of the property rows, or "".
 std::string CheckProperties(const SgfGameView& game) {
   for (std::size_t r = 0; r < game.rows; ++r) {
-    const std::string row = "row " + std::to_string(r + 1) + " of properties";
     const int v = game.prop_node[r];
-    if (v == kMissing) return row + " has no node (NA)";
-    if (v < 1 || static_cast<std::size_t>(v) > game.nodes) {
-      return row + " names node " + std::to_string(v) + ButTheGameHas(game.nodes);
-    }
     const std::string& id = game.prop_id[r];
-    if (id.empty()) return row + " has an empty id";
-    if (!IsPropertyId(id)) {
-      return row + " has id \"" + id + "\", but SGF identifiers are upper-case letters (A to Z)";
-    }
+    const bool node_ok = v >= 1 && static_cast<std::size_t>(v) <= game.nodes;
+    if (node_ok && IsPropertyId(id)) continue;
+    const std::string row = Join({"row ", Number(static_cast<long long>(r) + 1), " of properties"});
+    if (v == kMissing) return Join({row, " has no node (NA)"});
+    if (!node_ok) return Join({row, " names node ", Number(v), ButTheGameHas(game.nodes)});
+    if (id.empty()) return Join({row, " has an empty id"});
+    return Join({row, " has id \"", id,
+                 "\", but SGF identifiers are upper-case letters (A to Z)"});
   }
   return "";
 }
@@ -312,34 +325,10 @@ class NodeRows {
     ordered_.clear();
     group_end_.clear();
     ids_.clear();
+    slots_.clear();
     group_of_.resize(count);
-    if (!index_.empty()) index_.clear();
-    std::size_t groups = 0;
-    for (std::size_t i = 0; i < count; ++i) {
-      const std::string& id = game.prop_id[rows[i]];
-      std::size_t g = groups;
-      if (groups > kLinearGroups) {
-        const auto hit = index_.find(id);
-        if (hit != index_.end()) g = hit->second;
-      } else {
-        for (std::size_t j = 0; j < groups; ++j) {
-          if (*ids_[j] == id) {
-            g = j;
-            break;
-          }
-        }
-      }
-      if (g == groups) {
-        ids_.push_back(&id);
-        ++groups;
-        if (groups > kLinearGroups + 1) {
-          index_.emplace(id, g);
-        } else if (groups == kLinearGroups + 1) {
-          for (std::size_t j = 0; j < groups; ++j) index_.emplace(*ids_[j], j);
-        }
-      }
-      group_of_[i] = g;
-    }
+    for (std::size_t i = 0; i < count; ++i) group_of_[i] = GroupOf(game.prop_id[rows[i]]);
+    const std::size_t groups = ids_.size();
     // Counting sort of the rows by group, stable.
     start_.assign(groups + 1, 0);
     for (std::size_t i = 0; i < count; ++i) ++start_[group_of_[i] + 1];
@@ -375,6 +364,49 @@ class NodeRows {
     group_end_.push_back(ordered_.size());
   }
 
+  // The group of `id` among the ids seen, a new one when it is not among
+  // them. Up to kLinearGroups ids are compared one by one; beyond, they are
+  // found through an open-addressing table of group numbers plus one.
+  std::size_t GroupOf(const std::string& id) {
+    const std::size_t seen = ids_.size();
+    if (seen <= kLinearGroups) {
+      for (std::size_t j = 0; j < seen; ++j) {
+        if (*ids_[j] == id) return j;
+      }
+    } else {
+      const std::size_t mask = slots_.size() - 1;
+      for (std::size_t s = Hash(id) & mask; slots_[s] != 0; s = (s + 1) & mask) {
+        if (*ids_[slots_[s] - 1] == id) return slots_[s] - 1;
+      }
+    }
+    ids_.push_back(&id);
+    if (ids_.size() > kLinearGroups) {
+      if (4 * ids_.size() > 2 * slots_.size()) {
+        std::size_t size = 64;
+        while (size < 4 * ids_.size()) size *= 2;
+        slots_.assign(size, 0);
+        for (std::size_t j = 0; j < ids_.size(); ++j) Place(j);
+      } else {
+        Place(seen);
+      }
+    }
+    return seen;
+  }
+
+  void Place(std::size_t group) {
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t s = Hash(*ids_[group]) & mask;
+    while (slots_[s] != 0) s = (s + 1) & mask;
+    slots_[s] = static_cast<std::uint32_t>(group + 1);
+  }
+
+  // FNV-1a.
+  static std::size_t Hash(const std::string& id) {
+    std::uint64_t h = 14695981039346656037ULL;
+    for (const char c : id) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
+    return static_cast<std::size_t>(h ^ (h >> 32));
+  }
+
   std::vector<std::size_t> ordered_;
   std::vector<std::size_t> group_end_;
   std::vector<const std::string*> ids_;
@@ -382,7 +414,7 @@ class NodeRows {
   std::vector<std::size_t> start_;
   std::vector<std::size_t> sorted_;
   std::vector<std::size_t> next_;
-  std::unordered_map<std::string_view, std::size_t> index_;
+  std::vector<std::uint32_t> slots_;
 };
 
 // Renders the properties of a node into `text` as pieces.
@@ -425,7 +457,9 @@ std::string AppendSgfGame(const SgfGameView& game, std::string& out) {
 
   // The rows of every node, in row order (counting sort by node).
   std::vector<std::size_t> row_start(n + 1, 0);
-  for (std::size_t r = 0; r < game.rows; ++r) ++row_start[static_cast<std::size_t>(game.prop_node[r])];
+  for (std::size_t r = 0; r < game.rows; ++r) {
+    ++row_start[static_cast<std::size_t>(game.prop_node[r])];
+  }
   for (std::size_t k = 0; k < n; ++k) row_start[k + 1] += row_start[k];
   std::vector<std::size_t> node_rows(game.rows);
   {
@@ -498,11 +532,12 @@ std::string AppendSgfGame(const SgfGameView& game, std::string& out) {
   return "";
 }
 
-NamedList write_sgf(std::vector<int> sizes, std::vector<int> parent,
-                    std::vector<int> child_counts, std::vector<int> children,
-                    std::vector<int> row_counts, std::vector<int> prop_node,
-                    std::vector<std::string> prop_id, std::vector<std::string> prop_value,
-                    std::vector<int> keep_counts, std::vector<int> keep) {
+std::vector<std::string> write_sgf(std::vector<int> sizes, std::vector<int> parent,
+                                   std::vector<int> child_counts, std::vector<int> children,
+                                   std::vector<int> row_counts, std::vector<int> prop_node,
+                                   std::vector<std::string> prop_id,
+                                   std::vector<std::string> prop_value,
+                                   std::vector<int> keep_counts, std::vector<int> keep) {
   // The parts of every game lie end to end; their lengths must add up.
   auto total = [](const std::vector<int>& counts, bool allow_all) {
     std::size_t sum = 0;
@@ -527,7 +562,6 @@ NamedList write_sgf(std::vector<int> sizes, std::vector<int> parent,
   std::string out;
   out.reserve(value_bytes + value_bytes / 16 + 2 * parent.size() + 64 * games);
 
-  NamedList result;
   std::size_t node_at = 0, child_at = 0, row_at = 0, keep_at = 0;
   for (std::size_t g = 0; g < games; ++g) {
     SgfGameView game;
@@ -542,7 +576,9 @@ NamedList write_sgf(std::vector<int> sizes, std::vector<int> parent,
     game.keep_all = keep_counts[g] < 0;
     game.keep = keep.data() + keep_at;
     game.keep_count = keep_counts[g] < 0 ? 0 : static_cast<std::size_t>(keep_counts[g]);
-    for (std::size_t k = 0; k < game.nodes; ++k) child_at += static_cast<std::size_t>(game.child_counts[k]);
+    for (std::size_t k = 0; k < game.nodes; ++k) {
+      child_at += static_cast<std::size_t>(game.child_counts[k]);
+    }
     node_at += game.nodes;
     row_at += game.rows;
     keep_at += game.keep_count;
@@ -550,18 +586,10 @@ NamedList write_sgf(std::vector<int> sizes, std::vector<int> parent,
     if (fault.empty() && out.size() > static_cast<std::size_t>(INT_MAX)) {
       fault = "the text would be longer than the longest string R can hold (2^31 - 1 bytes)";
     }
-    if (!fault.empty()) {
-      result.Add("text", std::vector<std::string>());
-      result.Add("error", std::vector<std::string>{fault});
-      result.Add("game", std::vector<int>{static_cast<int>(g + 1)});
-      return result;
-    }
+    if (!fault.empty()) return {std::string(), fault, std::to_string(g + 1)};
   }
-  std::vector<std::string> text;
-  text.push_back(std::move(out));
-  result.Add("text", std::move(text));
-  result.Add("error", std::vector<std::string>());
-  result.Add("game", std::vector<int>());
+  std::vector<std::string> result(3);
+  result[0].swap(out);
   return result;
 }
 

@@ -692,6 +692,20 @@ check_outcome <- function(entry, args, outcome) {
       }
       NULL
     },
+    write_sgf = {
+      if (!is.null(err)) return(NULL)
+      if (!(is.character(v) && length(v) == 3)) return("not three strings")
+      games <- length(args[[1]])
+      if (nzchar(v[2])) {
+        if (nzchar(v[1])) return("a text beside a fault")
+        g <- suppressWarnings(as.integer(v[3]))
+        if (is.na(g) || g < 1 || g > games) return("the faulty game is not one of the games")
+        return(NULL)
+      }
+      if (nzchar(v[3])) return("a game number without a fault")
+      if (games > 0 && !endsWith(v[1], ")\n")) return("the text does not end with a closed game tree")
+      NULL
+    },
     char_to_coord = against_model(outcome, ref_char_to_coord(args[[1]]), "char_to_coord"),
     expand_rectangle = {
       if (length(args[[1]]) > 1000) {

@@ -66,6 +66,12 @@ test_that("properties are written per node in row order, one per id", {
   g <- make_game(c(0, 1, 2, 3), p)
   expect_identical(write_sgf(g),
                    "(;CA[UTF-8]AB[aa][dd]SZ[9]\n ;B[bb];C[c1][c2]AW[cc];)\n")
+  # many ids in one node, each on rows far apart
+  ids <- do.call(paste0, expand.grid(LETTERS, LETTERS, LETTERS[1:4]))
+  p <- props(rep(c(1, 2), each = 2 * length(ids)), rep(sample(ids), 4L),
+             as.character(seq_len(8 * length(ids))))
+  back <- read_sgf(text = write_sgf(make_game(c(0, 1), p)))
+  expect_identical(drop_root_ca(back$properties), grouped_rows(p))
   # edits of the data frame are what is written
   g <- read_sgf(text = "(;PB[Old]C[x];B[aa]C[remove me])")
   g$properties$value[g$properties$id == "PB"] <- "New]"
