@@ -30,9 +30,10 @@
 #' are.
 #'
 #' Layout: nodes follow each other on a line up to 80 columns, the first
-#' move after the root on a new line; a node too long for a line breaks
-#' between its properties (and a long list of values between values), and
-#' the node after a value holding a line break starts a new line. Each
+#' move after the root on a new line; a node that does not fit starts the
+#' next line, a property that does not fit goes to the next line (a long
+#' list of values breaks between values), and the node after a value
+#' holding a line break starts a new line. Each
 #' variation starts on its own line, indented one column per level of
 #' nesting up to 20 columns, so that its nodes line up under the first node
 #' of the variation. A line is longer than 80 columns only when a single

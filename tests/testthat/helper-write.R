@@ -49,6 +49,20 @@ expected_read_back <- function(game) {
        properties = grouped_rows(drop_root_ca(p)))
 }
 
+# What differs between a game read back and what it should be (a list of
+# parent, children and properties without the root's CA rows): "tree",
+# "properties", or nothing.
+read_back_faults <- function(back, expected) {
+  c(if (!identical(back$parent, expected$parent) ||
+        !identical(back$children, expected$children)) "tree",
+    if (!identical(drop_root_ca(back$properties), expected$properties)) "properties")
+}
+
+# The children lists of a chain of n nodes.
+chain_children <- function(n) {
+  lapply(seq_len(n), function(k) if (k < n) k + 1L else integer(0))
+}
+
 # Awkward values: brackets, backslashes, line breaks, colons, non-ASCII text,
 # empty and long values. Without `escapes_at_breaks` no backslash comes last
 # or right before a line break.
@@ -124,7 +138,7 @@ sabaki_nodes <- function(files) {
                                 shQuote(sabaki_modules()), shQuote(list_file)),
                  stdout = TRUE)
   block <- cumsum(startsWith(out, "F "))
-  lapply(split(out, block), function(lines) lines[-1L])
+  unname(lapply(split(out, block), function(lines) lines[-1L]))
 }
 
 # The same lines made from a game: what a parser that removes carriage

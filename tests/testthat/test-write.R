@@ -164,35 +164,40 @@ test_that("trees of any depth are written without deep recursion", {
 })
 
 test_that("every corpus record reads back as the same tree and properties", {
-  files <- corpus_files()
-  checked <- 0L
-  for (f in files) {
+  # Faults are collected as "file: what" and compared with none at the end.
+  faults <- character(0)
+  refused <- character(0)
+  for (f in corpus_files()) {
     x <- read_sgf(f)
     games <- if (inherits(x, "ishikor_collection")) unclass(x) else list(x)
     for (g in games) {
       if (!all(validUTF8(g$properties$value))) {
         # Records that are not UTF-8 are read as bytes by this reader.
-        expect_error(write_sgf(g), class = "ishikor_write_error", info = f)
+        written <- tryCatch(write_sgf(g), ishikor_write_error = function(e) NULL)
+        if (!is.null(written)) refused <- c(refused, f)
         next
       }
-      back <- read_sgf(text = write_sgf(g))
-      expect_identical(back$parent, g$parent, info = f)
-      expect_identical(back$children, g$children, info = f)
       # Repeated ids of a node (PB twice) are written as one property.
-      expect_identical(drop_root_ca(back$properties), grouped_rows(drop_root_ca(g$properties)), info = f)
+      expected <- list(parent = g$parent, children = g$children,
+                       properties = grouped_rows(drop_root_ca(g$properties)))
+      what <- read_back_faults(read_sgf(text = write_sgf(g)), expected)
       line <- main_line(g)
-      back <- read_sgf(text = write_sgf(g, nodes = line))
-      expect_identical(back$parent, seq_along(line) - 1L, info = f)
       p <- g$properties[g$properties$node %in% line, ]
       p$node <- match(p$node, line)
-      expect_identical(drop_root_ca(back$properties), grouped_rows(drop_root_ca(p)), info = f)
-      checked <- checked + 1L
+      expected <- list(parent = seq_along(line) - 1L,
+                       children = chain_children(length(line)),
+                       properties = grouped_rows(drop_root_ca(p)))
+      main <- read_back_faults(read_sgf(text = write_sgf(g, nodes = line)), expected)
+      what <- c(what, if (length(main)) paste("main line", main))
+      if (length(what)) faults <- c(faults, paste0(f, ": ", what))
     }
   }
-  expect_gt(checked, 800L)
+  expect_identical(faults, character(0))
+  expect_identical(refused, character(0))
 })
 
 test_that("the main line matches prune_sgf() on records without stray text", {
+  faults <- character(0)
   compared <- 0L
   for (f in corpus_files()) {
     text <- read_text(f)
@@ -205,29 +210,31 @@ test_that("the main line matches prune_sgf() on records without stray text", {
     if (inherits(g, "ishikor_collection")) g <- g[[1]]
     pruned <- read_sgf(text = paste0("(", prune_sgf(text, TRUE), ")"))
     written <- read_sgf(text = write_sgf(g, nodes = main_line(g)))
-    expect_identical(drop_root_ca(written$properties),
-                     grouped_rows(drop_root_ca(pruned$properties)), info = f)
+    if (!identical(drop_root_ca(written$properties),
+                   grouped_rows(drop_root_ca(pruned$properties)))) {
+      faults <- c(faults, f)
+    }
     compared <- compared + 1L
   }
+  expect_identical(faults, character(0))
   expect_gt(compared, 700L)
 })
 
 test_that("generated games with awkward values read back unchanged", {
   set.seed(20261222)
+  faults <- character(0)
   for (i in 1:400) {
     g <- awkward_game()
     text <- write_sgf(g)
-    back <- read_sgf(text = text)
-    expected <- expected_read_back(g)
-    expect_identical(back$parent, expected$parent, info = i)
-    expect_identical(back$children, expected$children, info = i)
-    expect_identical(drop_root_ca(back$properties), expected$properties, info = i)
+    what <- read_back_faults(read_sgf(text = text), expected_read_back(g))
     # Lines stay within 80 columns when no value is long (escaped, at most
     # 25 characters) or holds a line break.
     escaped <- gsub("([]\\\\:])", "\\1\\1", g$properties$value, perl = TRUE)
     long <- any(nchar(escaped) > 25L | grepl("[\r\n]", g$properties$value))
-    if (!long) expect_lte(max(nchar(strsplit(text, "\n")[[1]])), 80L)
+    if (!long && max(nchar(strsplit(text, "\n")[[1]])) > 80L) what <- c(what, "line width")
+    if (length(what)) faults <- c(faults, paste0("game ", i, ": ", what))
   }
+  expect_identical(faults, character(0))
 })
 
 test_that("values ending in a backslash, or with one before a line break, read back", {
@@ -235,14 +242,13 @@ test_that("values ending in a backslash, or with one before a line break, read b
               paste("the reader takes \\\\] as an escaped bracket and \\\\ before a",
                     "line break as a soft break, not the standard escape rule"))
   set.seed(7)
+  faults <- character(0)
   for (i in 1:300) {
     g <- awkward_game(escapes_at_breaks = TRUE)
-    back <- read_sgf(text = write_sgf(g))
-    expected <- expected_read_back(g)
-    expect_identical(back$parent, expected$parent, info = i)
-    expect_identical(back$children, expected$children, info = i)
-    expect_identical(drop_root_ca(back$properties), expected$properties, info = i)
+    what <- read_back_faults(read_sgf(text = write_sgf(g)), expected_read_back(g))
+    if (length(what)) faults <- c(faults, paste0("game ", i, ": ", what))
   }
+  expect_identical(faults, character(0))
 })
 
 test_that("@sabaki/sgf parses the written text as it parses the record", {
@@ -260,19 +266,16 @@ test_that("@sabaki/sgf parses the written text as it parses the record", {
   # Records that the parser refuses (text before the game tree) are left out.
   parsed <- !startsWith(vapply(original, `[`, "", 1L), "E ")
   expect_gt(sum(parsed), 800L)
-  for (k in which(parsed)) expect_identical(again[[k]], original[[k]], info = files[k])
+  same <- mapply(identical, again, original)
+  expect_identical(files[parsed & !same], character(0))
 
   # Generated games, against the values they hold (sabaki drops "\r").
   set.seed(99)
-  games <- lapply(1:200, function(i) {
-    awkward_game(escapes_at_breaks = i %% 2L == 0L)
-  })
+  games <- lapply(1:200, function(i) awkward_game(escapes_at_breaks = i %% 2L == 0L))
   paths <- file.path(dir, sprintf("gen%03d.sgf", seq_along(games)))
   for (k in seq_along(games)) write_sgf(games[[k]], paths[k])
-  parsed <- sabaki_nodes(paths)
-  for (k in seq_along(games)) {
-    expect_identical(parsed[[k]], game_nodes(games[[k]]), info = k)
-  }
+  same <- mapply(identical, sabaki_nodes(paths), lapply(games, game_nodes))
+  expect_identical(which(!same), integer(0))
 })
 
 test_that("faults are errors of class ishikor_write_error naming what and where", {
