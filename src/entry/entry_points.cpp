@@ -137,6 +137,13 @@ RcppExport SEXP ishikor_prune_sgf(SEXP sgf, SEXP keep_first) {
   return Call(ishikor::prune_sgf, sgf, keep_first);
 }
 
+RcppExport SEXP ishikor_write_sgf(SEXP sizes, SEXP parent, SEXP child_counts, SEXP children,
+                                  SEXP row_counts, SEXP prop_node, SEXP prop_id,
+                                  SEXP prop_value, SEXP keep_counts, SEXP keep) {
+  return Call(ishikor::write_sgf, sizes, parent, child_counts, children, row_counts, prop_node,
+              prop_id, prop_value, keep_counts, keep);
+}
+
 RcppExport SEXP ishikor_char_to_coord(SEXP charvec) {
   return Call(ishikor::char_to_coord, charvec);
 }

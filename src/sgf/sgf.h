@@ -1,5 +1,5 @@
 // SGF records handled as text: point coordinates and rectangles, node and
-// branch trees, pruning to one line of play.
+// branch trees, pruning to one line of play, games written back as text.
 #ifndef ISHIKOR_SGF_SGF_H
 #define ISHIKOR_SGF_SGF_H
 
@@ -53,6 +53,45 @@ void sgftree_test(std::string sgf);
 void PruneRecursive(std::string& text, const bool& keep_first);
 
 std::string prune_sgf(std::string sgf, bool keep_first);
+
+// One game in index form, as views into the caller's vectors, R numbering:
+// nodes 1 to `nodes`; parent[k - 1] is the parent of node k (0 for the
+// root); node k has child_counts[k - 1] children, the lists of all nodes
+// lying end to end in `children`; `rows` property rows (prop_node, prop_id,
+// prop_value), values unescaped; and all nodes (keep_all) or the
+// `keep_count` node numbers at `keep`.
+struct SgfGameView {
+  std::size_t nodes = 0;
+  const int* parent = nullptr;
+  const int* child_counts = nullptr;
+  const int* children = nullptr;
+  std::size_t rows = 0;
+  const int* prop_node = nullptr;
+  const std::string* prop_id = nullptr;
+  const std::string* prop_value = nullptr;
+  bool keep_all = true;
+  const int* keep = nullptr;
+  std::size_t keep_count = 0;
+};
+
+// Checks `game` (the tree, the kept nodes forming a tree with the root, the
+// property rows) and appends its game tree to `out`, ending with a line
+// break. Returns "" or, leaving `out` as it was, the message naming the
+// first fault. The properties of a node are written in the order of their
+// rows, all values of an id at the place of its first row; the root gets
+// CA[UTF-8] in place of its CA rows. The layout is described in write.cpp.
+std::string AppendSgfGame(const SgfGameView& game, std::string& out);
+
+// The text of several games lying end to end: per game its number of nodes
+// (`sizes`), of property rows and of kept nodes (-1 for all). Three strings:
+// the text, and "" and "" or, after a fault, "", its message and the
+// number of the game (from 1).
+std::vector<std::string> write_sgf(std::vector<int> sizes, std::vector<int> parent,
+                                   std::vector<int> child_counts, std::vector<int> children,
+                                   std::vector<int> row_counts, std::vector<int> prop_node,
+                                   std::vector<std::string> prop_id,
+                                   std::vector<std::string> prop_value,
+                                   std::vector<int> keep_counts, std::vector<int> keep);
 
 }  // namespace ishikor
 

@@ -92,3 +92,21 @@ CONSOLE_CHECKS$sgftree_test <- function(args, outcome) {
   if (!identical(charToRaw(outcome$console), charToRaw(want))) return("self-test listing differs from the model")
   NULL
 }
+
+# write_sgf gives three strings: the text, or the fault and the number of
+# the game it is in.
+OUTCOME_CHECKS$write_sgf <- function(args, outcome) {
+  if (!is.null(outcome$error)) return(NULL)
+  v <- outcome$value
+  if (!(is.character(v) && length(v) == 3)) return("not three strings")
+  games <- length(args[[1]])
+  if (nzchar(v[2])) {
+    if (nzchar(v[1])) return("a text beside a fault")
+    g <- suppressWarnings(as.integer(v[3]))
+    if (is.na(g) || g < 1 || g > games) return("the faulty game is not one of the games")
+    return(NULL)
+  }
+  if (nzchar(v[3])) return("a game number without a fault")
+  if (games > 0 && !endsWith(v[1], ")\n")) return("the text does not end with a closed game tree")
+  NULL
+}

@@ -22,7 +22,11 @@ ENTRIES <- list(
   sgftree_test = c(sgf = "string"),
   prune_sgf = c(sgf = "string", keep_first = "bool"),
   char_to_coord = c(charvec = "str_vec"),
-  expand_rectangle = c(rectvec = "str_vec")
+  expand_rectangle = c(rectvec = "str_vec"),
+  write_sgf = c(sizes = "int_vec", parent = "int_vec", child_counts = "int_vec",
+                children = "int_vec", row_counts = "int_vec", prop_node = "int_vec",
+                prop_id = "str_vec", prop_value = "str_vec", keep_counts = "int_vec",
+                keep = "int_vec")
 )
 
 pick <- function(x, n = 1) x[sample.int(length(x), n, replace = TRUE)]
@@ -291,6 +295,43 @@ gen_text <- function() {
   list(kind = kind, text = text)
 }
 
+# The games of write_sgf's entry point, joined end to end as its R function
+# passes them: mostly valid trees, property rows and kept nodes, broken now
+# and then; the counts that tie the parts together sometimes wrong.
+gen_write_parts <- function() {
+  games <- lapply(seq_len(pick(c(0, 1, 1, 1, 2, 3))), function(g) {
+    n <- tree_size()
+    p <- random_parent(n)
+    ch <- lapply(parent_to_children_r(p), function(v) if (length(v) > 1 && coin(0.5)) sample(v) else v)
+    if (coin(0.2)) p <- break_parent(p)
+    if (coin(0.2)) ch <- break_children(ch)
+    rows <- pick(c(0, 1, 3, 10, 40))
+    node <- sample.int(max(n, 1), rows, replace = TRUE)
+    if (rows && coin(0.1)) node[sample.int(rows, 1)] <- pick(c(0L, -1L, n + 1L, NA))
+    id <- pick(c("B", "W", "C", "AB", "LB", "AP", "SZ", "CA", "GM", "FF", "XYZ"), rows)
+    if (rows && coin(0.1)) id[sample.int(rows, 1)] <- pick(c("", "b", "A1", "\xc3\xa9", NA))
+    value <- vapply(seq_len(rows), function(i) sub("^\\[", "", sub("\\]$", "", gen_value())), "")
+    keep <- if (coin(0.5)) NULL else {
+      k <- if (n > 0 && coin(0.7)) c(1L, which(p %in% 1L)) else sample.int(max(n, 1), pick(0:3), TRUE)
+      if (coin(0.2)) c(k, pick(c(0L, n + 1L, NA, 2L))) else k
+    }
+    list(n = length(p), p = p, ch = ch, node = node, id = id, value = value, keep = keep)
+  })
+  field <- function(name) unlist(lapply(games, `[[`, name), use.names = FALSE)
+  ch <- unlist(lapply(games, `[[`, "ch"), recursive = FALSE)
+  sizes <- vapply(games, `[[`, 1L, "n")
+  keep_counts <- vapply(games, function(g) if (is.null(g$keep)) -1L else length(g$keep), 1L)
+  parts <- list(sizes, field("p") %||% integer(0), lengths(ch), unlist(ch) %||% integer(0),
+                vapply(games, function(g) length(g$node), 1L), field("node") %||% integer(0),
+                field("id") %||% character(0), field("value") %||% character(0),
+                keep_counts, field("keep") %||% integer(0))
+  if (coin(0.1)) {
+    k <- pick(c(1, 3, 5, 9))
+    parts[[k]] <- c(parts[[k]], pick(c(-2L, 1L, 0L)))
+  }
+  parts
+}
+
 # ---------------------------------------------------------------------------
 # Cases: a list of arguments for one entry point, from one seed.
 
@@ -379,7 +420,8 @@ gen_case <- function(entry, seed) {
     expand_rectangle = {
       n <- pick(c(0, 1, 3, 20))
       list(vapply(seq_len(n), function(i) point_text(), ""))
-    })
+    },
+    write_sgf = gen_write_parts())
   # Arguments of the wrong type, now and then, for every argument.
   kinds <- ENTRIES[[entry]]
   if (coin(0.2)) {
@@ -487,6 +529,29 @@ big_cases <- function() {
                                 rep(1:2, length.out = 1e6), 1L)),
     list(name = "coordinates of 10^6 letters", entry = "char_to_coord",
          args = function() list(rep(letters, length.out = 1e6))),
+    list(name = "write a 10^6-node chain", entry = "write_sgf",
+         args = function() {
+           n <- 1e6
+           list(n, 0:(n - 1), c(rep(1L, n - 1), 0L), 2:n, n, 1:n,
+                rep(c("B", "W"), length.out = n), rep("aa", n), -1L, integer(0))
+         },
+         expect = function(v) v[2] == "" && nchar(v[1]) > 6e6),
+    list(name = "write 10^5 nested variations", entry = "write_sgf",
+         args = function() {
+           m <- 1e5
+           spine <- seq_len(m - 1)
+           list(2 * m - 1, c(0L, spine, spine), c(rep(2L, m - 1), rep(0L, m)),
+                as.vector(rbind(m + spine, spine + 1L)), 0L, integer(0), character(0),
+                character(0), -1L, integer(0))
+         },
+         expect = function(v) v[2] == "" && max(nchar(strsplit(v[1], "\n")[[1]])) <= 80),
+    list(name = "write a node of 10^5 distinct ids", entry = "write_sgf",
+         args = function() {
+           ids <- do.call(paste0, expand.grid(LETTERS, LETTERS, LETTERS, LETTERS[1:6]))
+           list(1L, 0L, 0L, integer(0), length(ids), rep(1L, length(ids)), ids,
+                rep("x", length(ids)), -1L, integer(0))
+         },
+         expect = function(v) v[2] == ""),
     list(name = "rectangles of 10^4 corners", entry = "expand_rectangle",
          args = function() list(c(rep("aa:ss", 1e4), "\x80\x80:\x7f\x7f")))
   )
