@@ -121,9 +121,7 @@ write_sgf <- function(x, file = NULL, nodes = NULL) {
   invisible(text)
 }
 
-write_error <- function(message) {
-  stop(errorCondition(message, class = "ishikor_write_error", call = NULL))
-}
+write_error <- function(message) stop_ishikor(message, "ishikor_write_error")
 
 # The parts of every game as the vectors of the native routine, lying end to
 # end; type faults and numbers that are not whole are reported here, the
