@@ -78,15 +78,11 @@ game_info <- function(game, encoding = NULL, progress = interactive()) {
   sources <- as_sources(game, "game")
   enc <- check_encoding(encoding)
   check_flag(progress)
-  parts <- over_chunks(sources, function(chunk, offset) {
-    r <- .Call("ishikor_game_info", chunk, enc, PACKAGE = "ishikor")
-    r$info$source <- r$info$source + offset
-    r$failures$source <- r$failures$source + offset
-    r
-  }, progress && is.character(sources))
-  raw <- bind_frames(lapply(parts, `[[`, "info"))
+  parts <- over_chunks(sources, "ishikor_game_info", list(enc),
+                       progress && is.character(sources))
+  raw <- bind_frames(shifted(parts, "info"))
   note_encodings(do.call(c, lapply(parts, `[[`, "warning")))
-  failures <- bind_frames(lapply(parts, `[[`, "failures"))
+  failures <- bind_frames(shifted(parts, "failures"))
   files <- source_files(sources)
   info <- typed_info(raw)
   attr(info, "failures") <- note_failures(failures, files)

@@ -57,21 +57,22 @@ moves <- function(x, variations = FALSE, encoding = NULL,
   enc <- check_encoding(encoding)
   single <- inherits(x, "ishikor_game")
   sources <- as_sources(x, "x")
-  parts <- over_chunks(sources, function(chunk, offset) {
-    r <- .Call("ishikor_moves", chunk, enc, variations, PACKAGE = "ishikor")
-    r$moves$source <- r$moves$source + offset
-    r$failures$source <- r$failures$source + offset
-    r
-  }, progress && is.character(sources))
-  failures <- bind_frames(lapply(parts, `[[`, "failures"))
+  parts <- over_chunks(sources, "ishikor_moves", list(enc, variations),
+                       progress && is.character(sources))
+  failures <- bind_frames(shifted(parts, "failures"))
   note_encodings(do.call(c, lapply(parts, `[[`, "warning")))
   if (single && nrow(failures)) stop_failure(failures, x$file, x$game)
-  m <- bind_frames(lapply(parts, `[[`, "moves"))
+  games <- bind_frames(shifted(parts, "games"))
+  column <- function(name) do.call(c, lapply(parts, function(p) p$moves[[name]]))
+  packed <- column("packed")
   files <- source_files(sources)
-  out <- data.frame(file = files[m$source], game = m$game, node = m$node,
-                    move = m$move, color = c("B", "W")[m$color], x = m$x, y = m$y,
-                    point = point_names(m$x, m$y, m$size), captured = m$captured,
-                    stringsAsFactors = FALSE)
+  out <- new_frame(list(file = rep.int(files[games$source], games$rows),
+                        game = rep.int(games$game, games$rows), node = column("node"),
+                        move = column("move"), color = c("B", "W")[bitwAnd(packed, 3L)],
+                        x = bitwAnd(bitwShiftR(packed, 2L), 63L),
+                        y = bitwAnd(bitwShiftR(packed, 8L), 63L),
+                        point = point_table()[column("point") + 1L],
+                        captured = bitwShiftR(packed, 14L)))
   attr(out, "failures") <- note_failures(failures, files)
   out
 }
@@ -92,16 +93,12 @@ boards <- function(x, move = NULL, encoding = NULL, progress = interactive()) {
   }
   wanted <- if (is.null(move)) NA_integer_ else as.integer(move)
   sources <- as_sources(x, "x")
-  parts <- over_chunks(sources, function(chunk, offset) {
-    r <- .Call("ishikor_boards", chunk, enc, wanted, !single, PACKAGE = "ishikor")
-    r$source <- r$source + offset
-    r$failures$source <- r$failures$source + offset
-    r
-  }, progress && is.character(sources))
-  failures <- bind_frames(lapply(parts, `[[`, "failures"))
+  parts <- over_chunks(sources, "ishikor_boards", list(enc, wanted, !single),
+                       progress && is.character(sources))
+  failures <- bind_frames(shifted(parts, "failures"))
   note_encodings(do.call(c, lapply(parts, `[[`, "warning")))
   if (single && nrow(failures)) stop_failure(failures, x$file, x$game)
-  source <- do.call(c, lapply(parts, `[[`, "source"))
+  source <- do.call(c, shifted(parts, "source"))
   game <- do.call(c, lapply(parts, `[[`, "game"))
   size <- do.call(c, lapply(parts, `[[`, "size"))
   files <- source_files(sources)
@@ -139,17 +136,11 @@ boards <- function(x, move = NULL, encoding = NULL, progress = interactive()) {
   out
 }
 
-# Board points as players write them: column letter (no I) and row counted
-# from the bottom ("Q16"), SGF letters for the columns of boards over 25
-# lines; "pass" for x = 0.
-point_names <- function(x, y, size) {
-  table <- point_table()
-  key <- x + 52L * (size - y) + 2704L * (size > 25L)
-  out <- table[key]
-  out[x == 0L] <- "pass"
-  out
-}
-
+# The names of board points as players write them, in the order of the
+# point index of the native moves table: "pass" first, then column letter
+# (no I) and row counted from the bottom ("Q16") for boards of up to 25
+# lines, then SGF letters for the columns of larger boards; column x of row
+# r (from the bottom) at 1 + x + 52 (r - 1).
 point_table <- local({
   table <- NULL
   function() {
@@ -157,7 +148,7 @@ point_table <- local({
       rows <- rep(seq_len(52L), each = 52L)
       go <- c(setdiff(LETTERS, "I"), rep("?", 27L))[seq_len(52L)]
       sgf <- c(letters, LETTERS)
-      table <<- c(paste0(go, rows), paste0(sgf, rows))
+      table <<- c("pass", paste0(go, rows), paste0(sgf, rows))
     }
     table
   }

@@ -5,37 +5,55 @@
 
 sequential_plan <- function() inherits(future::plan(), "uniprocess")
 
-# Calls `work(chunk, offset)` on consecutive chunks of `x` (a character vector
-# or a list) and returns the list of results. `offset` is the number of
-# elements before the chunk. Progress is signalled through progressr, one
-# step per element; with `progress` a text bar shows it.
-over_chunks <- function(x, work, progress = FALSE) {
+# Calls the native routine `routine` on consecutive chunks of `x` (a
+# character vector of paths or a list of games), with the further arguments
+# `args`, and returns the list of its results, each with the element
+# "offset": the number of elements of `x` before its chunk. Progress is
+# signalled through progressr, one step per element; with `progress` a text
+# bar shows it. Only the chunks and the small arguments travel to the
+# workers: the function they run is the package's own.
+over_chunks <- function(x, routine, args = list(), progress = FALSE) {
   n <- length(x)
-  if (!n) return(list(work(x[0L], 0L)))
+  if (!n) return(list(c(call_chunk(x[0L], routine, args), offset = 0L)))
   workers <- if (sequential_plan()) 1L else max(1L, future::nbrOfWorkers())
   size <- if (workers > 1L) max(1L, ceiling(n / (4L * workers)))
           else max(256L, ceiling(n / 100L))
   starts <- seq.int(1L, n, by = size)
+  chunks <- lapply(starts, function(s) x[seq.int(s, min(n, s + size - 1L))])
   run <- function() {
     p <- progressr::progressor(steps = n)
-    one <- function(start) {
-      chunk <- x[seq.int(start, min(n, start + size - 1L))]
-      r <- work(chunk, start - 1L)
-      p(amount = length(chunk))
-      r
-    }
     if (workers > 1L) {
-      future.apply::future_lapply(starts, one, future.packages = "ishikor",
+      future.apply::future_lapply(chunks, call_chunk, routine = routine, args = args,
+                                  progress = p, future.packages = "ishikor",
                                   future.scheduling = 1)
     } else {
-      lapply(starts, one)
+      lapply(chunks, call_chunk, routine = routine, args = args, progress = p)
     }
   }
-  if (progress && n > 5L && !progressr::handlers(global = NA)) {
+  parts <- if (progress && n > 5L && !progressr::handlers(global = NA)) {
     progressr::with_progress(run(), handlers = progressr::handler_txtprogressbar)
   } else {
     run()
   }
+  for (k in seq_along(parts)) parts[[k]]$offset <- starts[k] - 1L
+  parts
+}
+
+# One chunk through a native routine, where the work runs.
+call_chunk <- function(chunk, routine, args, progress = NULL) {
+  r <- do.call(.Call, c(list(routine, chunk), args, list(PACKAGE = "ishikor")))
+  if (!is.null(progress)) progress(amount = length(chunk))
+  r
+}
+
+# The element `name` of every part, with the part's offset added to its
+# column `source` (or to itself, when it is a vector).
+shifted <- function(parts, name) {
+  lapply(parts, function(part) {
+    v <- part[[name]]
+    if (is.data.frame(v)) v$source <- v$source + part$offset else v <- v + part$offset
+    v
+  })
 }
 
 # Binds data frames of the same columns (some maybe with no rows) by column.
@@ -46,10 +64,16 @@ bind_frames <- function(frames) {
     do.call(c, lapply(frames, `[[`, column))
   })
   names(out) <- names(frames[[1L]])
-  rows <- length(out[[1L]])
-  attr(out, "row.names") <- if (rows) c(NA_integer_, -rows) else integer()
-  class(out) <- "data.frame"
-  out
+  new_frame(out)
+}
+
+# A data frame of equal-length columns, made without data.frame()'s checks
+# and copies.
+new_frame <- function(columns) {
+  rows <- length(columns[[1L]])
+  attr(columns, "row.names") <- if (rows) c(NA_integer_, -rows) else integer()
+  class(columns) <- "data.frame"
+  columns
 }
 
 # The sources a table-making function accepts: paths (read where the work

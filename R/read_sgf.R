@@ -122,10 +122,8 @@ read_sgf <- function(file, text = NULL, encoding = NULL,
 
 # Reads several files, keeping every game and noting every failure.
 read_collection <- function(files, encoding, progress) {
-  parts <- over_chunks(files, function(chunk, offset) {
-    .Call("ishikor_read_records", chunk, TRUE, encoding, chunk,
-          PACKAGE = "ishikor")
-  }, progress)
+  parts <- over_chunks(files, "ishikor_read_records", list(TRUE, encoding, NULL),
+                       progress)
   games <- do.call(c, lapply(parts, `[[`, "games"))
   message <- do.call(c, lapply(parts, `[[`, "error"))
   note_encodings(do.call(c, lapply(parts, `[[`, "warning")))

@@ -164,9 +164,10 @@ namespace record = ishikor::record;
 
 // Records from paths (`is_path` TRUE) or from texts: for each source, its
 // games, the error that stopped it (NA when none) and its encoding note (NA
-// when none). `labels` name the sources (NA for text).
+// when none). `labels` name the sources (NA for text; NULL: the sources).
 RcppExport SEXP ishikor_read_records(SEXP sources, SEXP is_path, SEXP encoding, SEXP labels) {
   return Guard<false>([&]() -> SEXP {
+    if (labels == R_NilValue) labels = sources;
     if (TYPEOF(sources) != STRSXP || TYPEOF(labels) != STRSXP ||
         XLENGTH(labels) != XLENGTH(sources)) {
       throw Rcpp::not_compatible("expecting sources and labels of one length");
@@ -271,14 +272,17 @@ RcppExport SEXP ishikor_game_info(SEXP x, SEXP encoding) {
   });
 }
 
-// The moves of games: integer columns, one row per move (see MoveRows),
-// with the source and game of each.
+// The moves of games, in two tables: "games", one row per game that was
+// replayed (source, game, size, rows: its number of moves), and "moves",
+// one row per move in the order of the games (node, move, "packed": color
+// + 4 x + 256 y + 16384 captured, see MoveRows; and "point"), so that little
+// travels back from a worker.
 RcppExport SEXP ishikor_moves(SEXP x, SEXP encoding, SEXP variations) {
   return Guard<false>([&]() -> SEXP {
     entry::Sources sources = entry::MakeSources(x, encoding);
     const bool all = entry::AsFlag(variations);
     record::MoveRows rows;
-    std::vector<int> source, game, sizes;
+    std::vector<int> source, game, sizes, counts;
     entry::Failures failures;
     sources.ForEach(
         [&](const record::GameView& view, SEXP, int index, R_xlen_t i) {
@@ -291,23 +295,38 @@ RcppExport SEXP ishikor_moves(SEXP x, SEXP encoding, SEXP variations) {
             failures.Add(i, index, failure);
             return;
           }
-          source.resize(rows.size(), static_cast<int>(i) + 1);
-          game.resize(rows.size(), index);
-          sizes.resize(rows.size(), size);
+          source.push_back(static_cast<int>(i) + 1);
+          game.push_back(index);
+          sizes.push_back(size);
+          counts.push_back(static_cast<int>(rows.size() - before));
         },
         [&](R_xlen_t i, int index, const std::string& message) { failures.Add(i, index, message); });
     entry::Keep keep;
-    std::vector<SEXP> columns;
-    for (const std::vector<int>* v : {&source, &game, &rows.node, &rows.move, &rows.color, &rows.x,
-                                      &rows.y, &rows.captured, &sizes}) {
-      columns.push_back(keep(entry::IntVector(*v)));
+    SEXP games = keep(entry::RList({"source", "game", "size", "rows"},
+                                   {keep(entry::IntVector(source)), keep(entry::IntVector(game)),
+                                    keep(entry::IntVector(sizes)), keep(entry::IntVector(counts))}));
+    entry::MakeDataFrame(games, static_cast<R_xlen_t>(source.size()));
+    // The point of a move as an index into the names R keeps of them
+    // ("Q16"): 0 for a pass, x + 52 (row from the bottom - 1) on boards of
+    // up to 25 lines, plus 2704 on larger ones (SGF letters for columns).
+    std::vector<int> packed(rows.size()), point(rows.size());
+    std::size_t at = 0;
+    for (std::size_t g = 0; g < counts.size(); ++g) {
+      const int size = sizes[g];
+      for (int r = 0; r < counts[g]; ++r, ++at) {
+        packed[at] = rows.color[at] + 4 * rows.x[at] + 256 * rows.y[at] + 16384 * rows.captured[at];
+        point[at] = rows.x[at] == 0 ? 0 : rows.x[at] + 52 * (size - rows.y[at]) + (size > 25 ? 2704 : 0);
+      }
     }
-    SEXP table = keep(entry::RList(
-        {"source", "game", "node", "move", "color", "x", "y", "captured", "size"}, columns));
-    entry::MakeDataFrame(table, static_cast<R_xlen_t>(source.size()));
+    SEXP table = keep(entry::RList({"node", "move", "packed", "point"},
+                                   {keep(entry::IntVector(rows.node)),
+                                    keep(entry::IntVector(rows.move)),
+                                    keep(entry::IntVector(packed)),
+                                    keep(entry::IntVector(point))}));
+    entry::MakeDataFrame(table, static_cast<R_xlen_t>(packed.size()));
     SEXP failed = keep(failures.Wrap());
     SEXP warning = keep(entry::Warnings(sources.warnings));
-    return entry::RList({"moves", "failures", "warning"}, {table, failed, warning});
+    return entry::RList({"games", "moves", "failures", "warning"}, {games, table, failed, warning});
   });
 }
 
