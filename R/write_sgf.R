@@ -107,155 +107,26 @@ write_sgf <- function(x, file = NULL, nodes = NULL) {
     }
     write_error(message)
   }
-  parts <- game_parts(games, kept_nodes(nodes, games, collection, fail), fail)
-  res <- .Call("ishikor_write_sgf", parts$sizes, parts$parent,
-               parts$child_counts, parts$children, parts$row_counts,
-               parts$node, parts$id, parts$value, parts$keep_counts,
-               parts$keep, PACKAGE = "ishikor")
+  if (!is.null(nodes)) {
+    if (!collection) {
+      nodes <- list(nodes)
+    } else if (!is.list(nodes) || length(nodes) != length(games)) {
+      write_error(sprintf(paste("for a collection, 'nodes' must be NULL or a",
+                                "list with one element per game (%d)"),
+                          length(games)))
+    }
+  }
+  # Every check of the games is native, with the messages below.
+  res <- .Call("ishikor_write_sgf", games, nodes, PACKAGE = "ishikor")
   # The text, or "" with the message and the number of the faulty game.
   if (nzchar(res[2L])) fail(res[2L], as.integer(res[3L]))
   text <- res[1L]
-  Encoding(text) <- "UTF-8"
   if (is.null(file)) return(text)
   write_file_safely(text, file)
   invisible(text)
 }
 
 write_error <- function(message) stop_ishikor(message, "ishikor_write_error")
-
-# The parts of every game as the vectors of the native routine, lying end to
-# end; type faults and numbers that are not whole are reported here, the
-# rest by the routine.
-game_parts <- function(games, keep, fail) {
-  ok <- vapply(games, inherits, NA, what = "ishikor_game", USE.NAMES = FALSE)
-  if (!all(ok)) fail("it is not a game read by read_sgf()", which(!ok)[1L])
-  parents <- lapply(games, .subset2, "parent")
-  ok <- vapply(parents, is.numeric, NA, USE.NAMES = FALSE)
-  if (!all(ok)) fail("'parent' is not a vector of node numbers", which(!ok)[1L])
-  sizes <- lengths(parents)
-  parent <- node_numbers(unlist(parents, use.names = FALSE), function(i, v) {
-    at <- locate(i, sizes)
-    fail(sprintf("parent[%d] is %s, not a node number", at$index, v), at$game)
-  })
-
-  children <- lapply(games, .subset2, "children")
-  ok <- vapply(children, is.list, NA, USE.NAMES = FALSE)
-  if (!all(ok)) fail("'children' is not a list", which(!ok)[1L])
-  bad <- which(lengths(children) != sizes)
-  if (length(bad)) {
-    g <- bad[1L]
-    fail(sprintf("'children' has %d elements, but 'parent' has %d nodes",
-                 length(children[[g]]), sizes[g]), g)
-  }
-  lists <- unlist(children, recursive = FALSE, use.names = FALSE)
-  flat <- unlist(lists, use.names = FALSE)
-  if (!(is.null(flat) || is.numeric(flat) || is.logical(flat))) {
-    ok <- vapply(lists, is.numeric, NA, USE.NAMES = FALSE) |
-      vapply(lists, is.logical, NA, USE.NAMES = FALSE)
-    at <- locate(which(!ok)[1L], sizes)
-    fail(sprintf("children[[%d]] is not a vector of node numbers", at$index),
-         at$game)
-  }
-  child_counts <- lengths(lists)
-  child <- node_numbers(flat, function(i, v) {
-    # The node whose list holds position i, then its game.
-    at <- locate(locate(i, child_counts)$game, sizes)
-    fail(sprintf("children[[%d]] holds %s, not a node number", at$index, v),
-         at$game)
-  })
-
-  props <- lapply(games, .subset2, "properties")
-  ok <- vapply(props, is.data.frame, NA, USE.NAMES = FALSE)
-  if (!all(ok)) fail("'properties' is not a data frame", which(!ok)[1L])
-  column <- function(name, test, kind) {
-    cols <- lapply(props, .subset2, name)
-    missing <- vapply(cols, is.null, NA, USE.NAMES = FALSE)
-    if (any(missing)) {
-      fail(sprintf("'properties' has no column '%s'", name), which(missing)[1L])
-    }
-    ok <- vapply(cols, test, NA, USE.NAMES = FALSE)
-    if (!all(ok)) {
-      g <- which(!ok)[1L]
-      fail(sprintf("column '%s' of properties must be %s, not %s", name, kind,
-                   class(cols[[g]])[1L]), g)
-    }
-    cols
-  }
-  nodes <- column("node", is.numeric, "node numbers")
-  ids <- column("id", is.character, "character")
-  values <- column("value", is.character, "character")
-  row_counts <- lengths(nodes)
-  bad <- which(lengths(ids) != row_counts | lengths(values) != row_counts)
-  if (length(bad)) fail("the columns of 'properties' differ in length", bad[1L])
-  report_row <- function(i, what) {
-    at <- locate(i, row_counts)
-    fail(sprintf("row %d of properties %s", at$index, what), at$game)
-  }
-  node <- node_numbers(unlist(nodes, use.names = FALSE), function(i, v) {
-    report_row(i, sprintf("has node %s, not a node number", v))
-  })
-  id <- as.character(unlist(ids, use.names = FALSE))
-  value <- as.character(unlist(values, use.names = FALSE))
-  if (anyNA(id)) report_row(which(is.na(id))[1L], "has id NA")
-  if (anyNA(value)) report_row(which(is.na(value))[1L], "has value NA")
-  latin1 <- Encoding(value) == "latin1"
-  if (any(latin1)) value[latin1] <- enc2utf8(value[latin1])
-  ok <- validUTF8(value)
-  if (!all(ok)) {
-    i <- which(!ok)[1L]
-    report_row(i, sprintf("(%s at node %d) holds a value that is not valid UTF-8",
-                          id[i], node[i]))
-  }
-  c(list(sizes = sizes, parent = parent, child_counts = child_counts,
-         children = child, row_counts = row_counts, node = node, id = id,
-         value = value), keep)
-}
-
-# The kept nodes of every game: counts (-1 for all) and the node numbers.
-kept_nodes <- function(nodes, games, collection, fail) {
-  if (is.null(nodes)) {
-    return(list(keep_counts = rep(-1L, length(games)), keep = integer()))
-  }
-  if (collection) {
-    if (!is.list(nodes) || length(nodes) != length(games)) {
-      write_error(sprintf(paste("for a collection, 'nodes' must be NULL or a",
-                                "list with one element per game (%d)"),
-                          length(games)))
-    }
-  } else {
-    nodes <- list(nodes)
-  }
-  given <- which(!vapply(nodes, is.null, NA, USE.NAMES = FALSE))
-  ok <- vapply(nodes[given], is.numeric, NA, USE.NAMES = FALSE)
-  if (!all(ok)) fail("'nodes' is not a vector of node numbers", given[!ok][1L])
-  counts <- rep(-1L, length(games))
-  counts[given] <- lengths(nodes[given])
-  keep <- node_numbers(unlist(nodes[given], use.names = FALSE), function(i, v) {
-    fail(sprintf("'nodes' holds %s, not a node number", v),
-         given[locate(i, counts[given])$game])
-  })
-  list(keep_counts = counts, keep = keep)
-}
-
-# Numbers as an integer vector. A double that is not a whole number in the
-# integer range is refused through refuse(position, value as text); NA stays
-# NA (the native routine names it).
-node_numbers <- function(x, refuse) {
-  if (is.null(x)) return(integer())
-  if (is.double(x)) {
-    bad <- which(!is.na(x) & (x != trunc(x) | abs(x) > .Machine$integer.max))
-    if (length(bad)) refuse(bad[1L], format(x[bad[1L]], digits = 15L))
-  }
-  as.integer(x)
-}
-
-# The part (game) holding position i of parts of the given lengths lying end
-# to end, and the position within it.
-locate <- function(i, counts) {
-  ends <- cumsum(as.numeric(counts))
-  part <- findInterval(i, ends, left.open = TRUE) + 1L
-  list(game = part, index = as.integer(i - c(0, ends)[part]))
-}
 
 # Writes the bytes of `text` to a temporary file beside `file`, then renames
 # it over `file`. On any failure the temporary file is removed and `file`

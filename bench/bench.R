@@ -176,6 +176,9 @@ row("make_sgftree (b) vs ceiling scan, MB/s",
 r <- mb(big_bytes, t$parse_big_read) / mb(big_bytes, peer$sgf_big)
 row("make_sgftree (b), then every string read, vs @sabaki/sgf, MB/s",
     f1(mb(big_bytes, t$parse_big_read)), f1(mb(big_bytes, peer$sgf_big)), r, "-", NA)
+r <- peer$stringify_big / t$write_big
+row("write_sgf (b) vs @sabaki/sgf stringify, MB/s",
+    f1(mb(big_bytes, t$write_big)), f1(mb(big_bytes, peer$stringify_big)), r, ">= 5", r >= 5)
 r <- peer$sgf_corpus / t$parse_corpus
 row("make_sgftree (a) per record vs @sabaki/sgf, MB/s",
     f1(mb(corpus_bytes, t$parse_corpus)), f1(mb(corpus_bytes, peer$sgf_corpus)), r,

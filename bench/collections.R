@@ -95,8 +95,10 @@ peers_run <- function(list_file) {
   }
   parse <- get("parse")
   replay <- get("replay")
+  write <- get("stringify")
   list(parse = structure(parse[[1]], runs = parse[[3]]),
-       replay = structure(replay[[1]], runs = replay[[4]]), moves = replay[[3]])
+       replay = structure(replay[[1]], runs = replay[[4]]), moves = replay[[3]],
+       stringify = structure(write[[1]], runs = write[[3]]))
 }
 
 # The share of native time in a call: Rprof samples the R call stack every
@@ -127,7 +129,7 @@ measure_set <- function(name, files, list_file, gi, profile_files = files,
   M <- list(files = length(files), bytes = sum(file.size(files)))
   step("  the peers: @sabaki/sgf, @sabaki/go-board")
   peers <- peers_run(list_file)
-  M[c("parse", "replay")] <- peers[c("parse", "replay")]
+  M[c("parse", "replay", "stringify")] <- peers[c("parse", "replay", "stringify")]
   step("  @sabaki/sgf parses every file, @sabaki/go-board replays every main ",
       "line: ", format(peers$moves, big.mark = ","), " moves")
   step("  GNU Go")
@@ -163,6 +165,12 @@ measure_set <- function(name, files, list_file, gi, profile_files = files,
                        warmup = function() kept$moves <- moves_fun(files))
     M$moves_bytes <- as.numeric(utils::object.size(kept$moves))
     M$moves_rows <- nrow(kept$moves)
+  }
+  if (ishikor_has("write_sgf")) {
+    step("  ishikor: write_sgf() of the games read")
+    games <- suppressWarnings(read_sgf(files, progress = FALSE))
+    M$write <- measure(function() write_sgf(games), budget)
+    rm(games)
   }
   if (ishikor_has("boards")) {
     step("  ishikor: boards(files)")
@@ -272,6 +280,7 @@ collection_rows <- function(C) {
   }
   sets <- c(e = "(e)", f = "(f)")
   peers <- c(replay = "@sabaki/sgf + go-board", parse = "@sabaki/sgf parse",
+             stringify = "@sabaki/sgf stringify",
              gnugo = "GNU Go loadsgf")
   # The speed figures: label, ishikor's figure, the peer's, target.
   speeds <- list(
@@ -280,7 +289,8 @@ collection_rows <- function(C) {
     list("read_sgf(files)", "read", "parse", 5),
     list(C$gi_label, "info", "parse", 10),
     list("moves(files)", "moves", "replay", 5),
-    list("boards(files)", "boards", "replay", NA))
+    list("boards(files)", "boards", "replay", NA),
+    list("write_sgf(games read from files)", "write", "stringify", 5))
   for (f in speeds) {
     for (s in names(sets)) {
       M <- C[[s]]

@@ -7,6 +7,7 @@ read_bytes <- function(path) readChar(path, file.size(path), useBytes = TRUE)
 load_inputs <- function(out) {
   I <- list()
   I$big <- read_bytes(file.path(out, "big.sgf"))
+  I$big_game <- read_sgf(file.path(out, "big.sgf"))
   I$big_bytes <- file.size(file.path(out, "big.sgf"))
   I$deep <- lapply(c(d2 = "deep2000.sgf", d20 = "deep20000.sgf",
                      l2 = "deep2000-last.sgf", l20 = "deep20000-last.sgf"),
@@ -53,6 +54,7 @@ figures <- function(I) {
       d[seq_along(d)]
     },
     parse_corpus = function() for (s in I$texts) make_sgftree(s, TRUE),
+    write_big = function() write_sgf(I$big_game),
     prune_d2 = function() prune_sgf(I$deep$d2, TRUE),
     prune_d20 = function() prune_sgf(I$deep$d20, TRUE),
     prune_l2 = function() prune_sgf(I$deep$l2, FALSE),

@@ -15,9 +15,10 @@
 //     one warm-up run, timed with process.hrtime.
 //   node --expose-gc peers.js files LIST REPS BUDGET
 //     the peers file by file over the records of LIST, as a user reads a
-//     collection: "parse seconds files" (read and parse every file) and
+//     collection: "parse seconds files" (read and parse every file),
 //     "replay seconds files moves" (read, parse and replay the main line:
-//     setup stones, then the moves). Medians of up to REPS timed runs after
+//     setup stones, then the moves) and "stringify seconds files" (the
+//     parsed trees of every file back to SGF text). Medians of up to REPS timed runs after
 //     one warm-up run; a figure stops taking runs once its timed runs have
 //     used BUDGET seconds, and when the warm-up alone took more than a tenth
 //     of BUDGET it counts as the first timed run (a run over thousands of
@@ -238,8 +239,14 @@ function files(list, reps, budget) {
     moves = 0
     each(f => { moves += replayFile(f).moves })()
   })
+  // Writing: every file's trees, parsed beforehand, back to SGF text.
+  const parsed = names.map(f => sgf.parse(readText(f)))
+  const [tWrite, nWrite] = measureBudget(reps, budget, () => {
+    for (const trees of parsed) sgf.stringify(trees)
+  })
   console.log(`parse ${tParse} ${names.length} ${nParse}`)
   console.log(`replay ${tReplay} ${names.length} ${moves} ${nReplay}`)
+  console.log(`stringify ${tWrite} ${names.length} ${nWrite}`)
 }
 
 function readMainLines(outdir) {
@@ -307,6 +314,11 @@ function bench(outdir, reps) {
     }
   })
   out.push(`sgf_big ${tBig} ${nodes}`)
+
+  const bigTrees = sgf.parse(big)
+  let written = 0
+  const tWrite = measure(reps, () => { written = sgf.stringify(bigTrees).length })
+  out.push(`stringify_big ${tWrite} ${written}`)
 
   const texts = corpusFiles(outdir, 'list-parsed').map(readText)
   const tCorpus = measure(reps, () => {

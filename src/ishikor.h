@@ -24,7 +24,6 @@ SEXP ishikor_sgftree_test(SEXP sgf);
 SEXP ishikor_tree_compressor(SEXP children, SEXP one_based);
 SEXP ishikor_validate_children(SEXP children);
 SEXP ishikor_validate_parent(SEXP parent);
-SEXP ishikor_write_sgf(SEXP sizes, SEXP parent, SEXP child_counts, SEXP children, SEXP row_counts, SEXP prop_node, SEXP prop_id, SEXP prop_value, SEXP keep_counts, SEXP keep);
 
 // The reading path of the R layer.
 SEXP ishikor_board_size(SEXP sz);
@@ -36,6 +35,7 @@ SEXP ishikor_position(SEXP game, SEXP node);
 SEXP ishikor_read_records(SEXP sources, SEXP is_path, SEXP encoding, SEXP labels);
 SEXP ishikor_replay(SEXP game);
 SEXP ishikor_stones(SEXP game, SEXP nodes);
+SEXP ishikor_write_sgf(SEXP games, SEXP nodes);
 
 #ifdef __cplusplus
 }

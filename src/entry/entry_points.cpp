@@ -137,13 +137,6 @@ RcppExport SEXP ishikor_prune_sgf(SEXP sgf, SEXP keep_first) {
   return Call(ishikor::prune_sgf, sgf, keep_first);
 }
 
-RcppExport SEXP ishikor_write_sgf(SEXP sizes, SEXP parent, SEXP child_counts, SEXP children,
-                                  SEXP row_counts, SEXP prop_node, SEXP prop_id,
-                                  SEXP prop_value, SEXP keep_counts, SEXP keep) {
-  return Call(ishikor::write_sgf, sizes, parent, child_counts, children, row_counts, prop_node,
-              prop_id, prop_value, keep_counts, keep);
-}
-
 RcppExport SEXP ishikor_char_to_coord(SEXP charvec) {
   return Call(ishikor::char_to_coord, charvec);
 }
@@ -531,5 +524,33 @@ RcppExport SEXP ishikor_board_size(SEXP sz) {
     const record::Failure failure = record::ParseBoardSize(entry::AsString(sz, "sz"), size);
     if (failure) return Rf_mkString(failure.message.c_str());
     return Rf_ScalarInteger(size);
+  });
+}
+
+// Games written as SGF text: `games` a list of game objects, `nodes` NULL
+// or one element per game (NULL, or the node numbers to keep). Three
+// strings: the text, and "" and "", or "", the first fault and the number
+// of its game (from 1).
+RcppExport SEXP ishikor_write_sgf(SEXP games, SEXP nodes) {
+  return Guard<false>([&]() -> SEXP {
+    if (TYPEOF(games) != VECSXP ||
+        (nodes != R_NilValue && (TYPEOF(nodes) != VECSXP || XLENGTH(nodes) != XLENGTH(games)))) {
+      throw Rcpp::not_compatible("expecting a list of games and NULL or a list of node sets");
+    }
+    entry::GamesToWrite parts;
+    std::string text;
+    std::size_t faulty = 0;
+    std::string fault;
+    if (!parts.From(games, nodes)) {
+      fault = parts.fault;
+      faulty = parts.faulty;
+    } else {
+      fault = ishikor::WriteSgfGames(parts.views, text, faulty);
+    }
+    Rcpp::Shield<SEXP> out(Rf_allocVector(STRSXP, 3));
+    SET_STRING_ELT(out, 0, entry::Utf8(text));
+    SET_STRING_ELT(out, 1, entry::Utf8(fault));
+    SET_STRING_ELT(out, 2, Rf_mkChar(fault.empty() ? "" : std::to_string(faulty + 1).c_str()));
+    return out;
   });
 }

@@ -12,9 +12,14 @@
 #include <string_view>
 #include <vector>
 
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
 #include "core/support.h"
 #include "entry/frame.h"
 #include "record/record.h"
+#include "sgf/sgf.h"
 
 namespace ishikor {
 namespace entry {
@@ -423,6 +428,213 @@ inline bool OneGame(SEXP game, GivenGame& given, SEXP& failure) {
   failure = RList({"failure"}, {Rcpp::Shield<SEXP>(FailureList(f))});
   return false;
 }
+
+// ---------------------------------------------------------------------------
+// Games to write
+
+// The class R gives a value first (class(x)[1]).
+inline std::string ClassOf(SEXP x) {
+  SEXP cls = Rf_getAttrib(x, R_ClassSymbol);
+  if (TYPEOF(cls) == STRSXP && XLENGTH(cls) > 0) return CHAR(STRING_ELT(cls, 0));
+  if (Rf_isMatrix(x)) return "matrix";
+  switch (TYPEOF(x)) {
+    case NILSXP: return "NULL";
+    case LGLSXP: return "logical";
+    case INTSXP: return "integer";
+    case REALSXP: return "numeric";
+    case CPLXSXP: return "complex";
+    case STRSXP: return "character";
+    case VECSXP: return "list";
+    case CLOSXP: case BUILTINSXP: case SPECIALSXP: return "function";
+    case ENVSXP: return "environment";
+    default: return Rf_type2char(TYPEOF(x));
+  }
+}
+
+// A double as R's format(x, digits = 15) writes it: the fewest significant
+// digits (up to 15) that give the number back, in fixed notation unless the
+// scientific one is narrower.
+inline std::string FormatDouble(double v) {
+  if (std::isnan(v)) return R_IsNA(v) ? "NA" : "NaN";
+  if (std::isinf(v)) return v > 0 ? "Inf" : "-Inf";
+  char buffer[512];
+  std::snprintf(buffer, sizeof buffer, "%.14e", v);
+  const double target = std::strtod(buffer, nullptr);
+  int digits = 1;
+  for (; digits < 15; ++digits) {
+    std::snprintf(buffer, sizeof buffer, "%.*e", digits - 1, v);
+    if (std::strtod(buffer, nullptr) == target) break;
+  }
+  std::snprintf(buffer, sizeof buffer, "%.*e", digits - 1, v);
+  std::string sci(buffer);
+  const int exponent = std::atoi(sci.c_str() + sci.find('e') + 1);
+  const int decimals = std::max(0, digits - 1 - exponent);
+  std::snprintf(buffer, sizeof buffer, "%.*f", decimals, v);
+  std::string fixed(buffer);
+  return fixed.size() <= sci.size() ? fixed : sci;
+}
+
+// Node numbers of a number vector (R's numeric, not a factor; logical too
+// when `logical`), NA as kMissing: false with `bad` set to the position
+// (from 0) of a double that is no whole number in the integer range, or
+// with `bad` = -1 when the vector holds no numbers at all.
+inline bool WholeNumbers(SEXP x, bool logical, std::vector<int>& out, R_xlen_t& bad) {
+  bad = -1;
+  const R_xlen_t n = Rf_xlength(x);
+  if (x == R_NilValue) return true;
+  if ((TYPEOF(x) == INTSXP && !Rf_isFactor(x)) || (logical && TYPEOF(x) == LGLSXP)) {
+    const int* p = TYPEOF(x) == INTSXP ? INTEGER(x) : LOGICAL(x);
+    out.insert(out.end(), p, p + n);
+    return true;
+  }
+  if (TYPEOF(x) != REALSXP) return false;
+  const double* p = REAL(x);
+  for (R_xlen_t i = 0; i < n; ++i) {
+    const double v = p[i];
+    if (std::isnan(v)) {
+      out.push_back(NA_INTEGER);
+    } else if (v != std::trunc(v) || std::fabs(v) > 2147483647.0) {
+      bad = i;
+      return false;
+    } else {
+      out.push_back(static_cast<int>(v));
+    }
+  }
+  return true;
+}
+
+// The parts of the games to write, converted with the checks R users are
+// told about: storage for the views of every game, and the first fault.
+struct GamesToWrite {
+  std::vector<std::vector<int>> parent, child_counts, children, node, keep;
+  std::vector<std::vector<std::string_view>> id, value;
+  std::vector<SgfGameView> views;
+  std::string fault;
+  std::size_t faulty = 0;
+
+  bool Fail(std::size_t game, std::string message) {
+    fault = std::move(message);
+    faulty = game;
+    return false;
+  }
+
+  bool Add(std::size_t g, SEXP game, SEXP nodes) {
+    if (!Rf_inherits(game, "ishikor_game")) return Fail(g, "it is not a game read by read_sgf()");
+    R_xlen_t bad = -1;
+    SEXP p = Element(game, "parent");
+    if (!(TYPEOF(p) == INTSXP && !Rf_isFactor(p)) && TYPEOF(p) != REALSXP) {
+      return Fail(g, "'parent' is not a vector of node numbers");
+    }
+    if (!WholeNumbers(p, false, parent[g], bad)) {
+      return Fail(g, "parent[" + std::to_string(bad + 1) + "] is " + FormatDouble(REAL(p)[bad]) +
+                         ", not a node number");
+    }
+    SEXP ch = Element(game, "children");
+    if (TYPEOF(ch) != VECSXP) return Fail(g, "'children' is not a list");
+    const R_xlen_t n = XLENGTH(p);
+    if (XLENGTH(ch) != n) {
+      return Fail(g, "'children' has " + std::to_string(XLENGTH(ch)) + " elements, but 'parent' has " +
+                         std::to_string(n) + " nodes");
+    }
+    for (R_xlen_t k = 0; k < n; ++k) {
+      SEXP kids = VECTOR_ELT(ch, k);
+      const std::size_t before = children[g].size();
+      if (!WholeNumbers(kids, true, children[g], bad)) {
+        if (bad < 0) {
+          return Fail(g, "children[[" + std::to_string(k + 1) + "]] is not a vector of node numbers");
+        }
+        return Fail(g, "children[[" + std::to_string(k + 1) + "]] holds " +
+                           FormatDouble(REAL(kids)[bad]) + ", not a node number");
+      }
+      child_counts[g].push_back(static_cast<int>(children[g].size() - before));
+    }
+    SEXP props = Element(game, "properties");
+    if (!Rf_inherits(props, "data.frame") || TYPEOF(props) != VECSXP) {
+      return Fail(g, "'properties' is not a data frame");
+    }
+    const char* columns[] = {"node", "id", "value"};
+    SEXP column[3];
+    for (int c = 0; c < 3; ++c) {
+      column[c] = Element(props, columns[c]);
+      if (column[c] == R_NilValue) {
+        return Fail(g, std::string("'properties' has no column '") + columns[c] + "'");
+      }
+    }
+    for (int c = 0; c < 3; ++c) {
+      SEXP x = column[c];
+      const bool ok = c == 0 ? (TYPEOF(x) == INTSXP && !Rf_isFactor(x)) || TYPEOF(x) == REALSXP
+                             : TYPEOF(x) == STRSXP;
+      if (!ok) {
+        return Fail(g, std::string("column '") + columns[c] + "' of properties must be " +
+                           (c == 0 ? "node numbers" : "character") + ", not " + ClassOf(x));
+      }
+    }
+    const R_xlen_t rows = XLENGTH(column[0]);
+    if (XLENGTH(column[1]) != rows || XLENGTH(column[2]) != rows) {
+      return Fail(g, "the columns of 'properties' differ in length");
+    }
+    const auto row = [](R_xlen_t r) { return "row " + std::to_string(r + 1) + " of properties"; };
+    if (!WholeNumbers(column[0], false, node[g], bad)) {
+      return Fail(g, row(bad) + " has node " + FormatDouble(REAL(column[0])[bad]) +
+                         ", not a node number");
+    }
+    for (R_xlen_t r = 0; r < rows; ++r) {
+      SEXP a = STRING_ELT(column[1], r);
+      if (a == NA_STRING) return Fail(g, row(r) + " has id NA");
+      id[g].push_back(std::string_view(CHAR(a), static_cast<std::size_t>(LENGTH(a))));
+    }
+    for (R_xlen_t r = 0; r < rows; ++r) {
+      SEXP v = STRING_ELT(column[2], r);
+      if (v == NA_STRING) return Fail(g, row(r) + " has value NA");
+      std::string_view text = View(v);
+      if (!record::ValidUtf8(text)) {
+        return Fail(g, row(r) + " (" + std::string(id[g][static_cast<std::size_t>(r)]) + " at node " +
+                           (node[g][static_cast<std::size_t>(r)] == NA_INTEGER
+                                ? std::string("NA")
+                                : std::to_string(node[g][static_cast<std::size_t>(r)])) +
+                           ") holds a value that is not valid UTF-8");
+      }
+      value[g].push_back(text);
+    }
+    bool all = nodes == R_NilValue;
+    if (!all) {
+      if (!(TYPEOF(nodes) == INTSXP && !Rf_isFactor(nodes)) && TYPEOF(nodes) != REALSXP) {
+        return Fail(g, "'nodes' is not a vector of node numbers");
+      }
+      if (!WholeNumbers(nodes, false, keep[g], bad)) {
+        return Fail(g, "'nodes' holds " + FormatDouble(REAL(nodes)[bad]) + ", not a node number");
+      }
+    }
+    SgfGameView view;
+    view.nodes = static_cast<std::size_t>(n);
+    view.parent = parent[g].data();
+    view.child_counts = child_counts[g].data();
+    view.children = children[g].data();
+    view.rows = static_cast<std::size_t>(rows);
+    view.prop_node = node[g].data();
+    view.prop_id = id[g].data();
+    view.prop_value = value[g].data();
+    view.keep_all = all;
+    view.keep = keep[g].data();
+    view.keep_count = keep[g].size();
+    views[g] = view;
+    return true;
+  }
+
+  // Converts every game (`nodes`: NULL, or one element per game).
+  bool From(SEXP games, SEXP nodes) {
+    const std::size_t count = static_cast<std::size_t>(XLENGTH(games));
+    for (auto* v : {&parent, &child_counts, &children, &node, &keep}) v->assign(count, {});
+    id.assign(count, {});
+    value.assign(count, {});
+    views.assign(count, SgfGameView());
+    for (std::size_t g = 0; g < count; ++g) {
+      SEXP kept = nodes == R_NilValue ? R_NilValue : VECTOR_ELT(nodes, static_cast<R_xlen_t>(g));
+      if (!Add(g, VECTOR_ELT(games, static_cast<R_xlen_t>(g)), kept)) return false;
+    }
+    return true;
+  }
+};
 
 }  // namespace entry
 }  // namespace ishikor

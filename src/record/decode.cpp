@@ -494,6 +494,8 @@ Decoded DecodeRecord(std::string& raw, const std::string& encoding) {
   return out;
 }
 
+bool ValidUtf8(std::string_view text) { return ScanUtf8(text).invalid == 0; }
+
 std::string EncodingNote(const Decoded& decoded, const std::string& label) {
   std::string note;
   auto add = [&note](const std::string& text) {

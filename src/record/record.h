@@ -53,6 +53,10 @@ Decoded DecodeRecord(std::string& raw, const std::string& encoding);
 // invalid byte replaced by U+FFFD and counted.
 void DecodeAs(std::string_view raw, const std::string& encoding, Decoded& out);
 
+// Whether `text` is valid UTF-8 (no overlong forms, surrogates or values
+// beyond U+10FFFF).
+bool ValidUtf8(std::string_view text);
+
 // The warning text for a decoded record ("" when there is nothing to say);
 // `label` names the file.
 std::string EncodingNote(const Decoded& decoded, const std::string& label);

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/containers.h"
@@ -67,8 +68,8 @@ struct SgfGameView {
   const int* children = nullptr;
   std::size_t rows = 0;
   const int* prop_node = nullptr;
-  const std::string* prop_id = nullptr;
-  const std::string* prop_value = nullptr;
+  const std::string_view* prop_id = nullptr;
+  const std::string_view* prop_value = nullptr;
   bool keep_all = true;
   const int* keep = nullptr;
   std::size_t keep_count = 0;
@@ -82,16 +83,11 @@ struct SgfGameView {
 // CA[UTF-8] in place of its CA rows. The layout is described in write.cpp.
 std::string AppendSgfGame(const SgfGameView& game, std::string& out);
 
-// The text of several games lying end to end: per game its number of nodes
-// (`sizes`), of property rows and of kept nodes (-1 for all). Three strings:
-// the text, and "" and "" or, after a fault, "", its message and the
-// number of the game (from 1).
-std::vector<std::string> write_sgf(std::vector<int> sizes, std::vector<int> parent,
-                                   std::vector<int> child_counts, std::vector<int> children,
-                                   std::vector<int> row_counts, std::vector<int> prop_node,
-                                   std::vector<std::string> prop_id,
-                                   std::vector<std::string> prop_value,
-                                   std::vector<int> keep_counts, std::vector<int> keep);
+// The text of several games, one game tree after the other, into `out`.
+// Returns "" or, with `out` empty and `faulty` the index of the game, the
+// message naming the first fault.
+std::string WriteSgfGames(const std::vector<SgfGameView>& games, std::string& out,
+                          std::size_t& faulty);
 
 }  // namespace ishikor
 

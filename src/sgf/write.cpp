@@ -67,7 +67,7 @@ bool IsComposeId(std::string_view id) {
   return std::binary_search(std::begin(kIds), std::end(kIds), id);
 }
 
-bool IsPropertyId(const std::string& id) {
+bool IsPropertyId(std::string_view id) {
   if (id.empty()) return false;
   for (const char c : id) {
     if (c < 'A' || c > 'Z') return false;
@@ -89,7 +89,7 @@ struct Piece {
 
 // Appends "[value]", escaped: "]" and "\" always, ":" after the first one in
 // a compose value. Fills the widths of `piece` from `piece.begin`.
-void AppendValue(std::string& out, const std::string& value, bool compose, Piece& piece) {
+void AppendValue(std::string& out, std::string_view value, bool compose, Piece& piece) {
   out.push_back('[');
   bool colon_seen = !compose;
   for (const char c : value) {
@@ -298,7 +298,7 @@ std::string CheckKept(const SgfGameView& game, std::vector<bool>& kept) {
 std::string CheckProperties(const SgfGameView& game) {
   for (std::size_t r = 0; r < game.rows; ++r) {
     const int v = game.prop_node[r];
-    const std::string& id = game.prop_id[r];
+    const std::string_view id = game.prop_id[r];
     const bool node_ok = v >= 1 && static_cast<std::size_t>(v) <= game.nodes;
     if (node_ok && IsPropertyId(id)) continue;
     const std::string row = Join({"row ", Number(static_cast<long long>(r) + 1), " of properties"});
@@ -340,9 +340,9 @@ class NodeRows {
     // leading GM and FF properties.
     bool charset_placed = !root;
     bool has_charset = false;
-    for (std::size_t g = 0; root && g < groups; ++g) has_charset = has_charset || *ids_[g] == "CA";
+    for (std::size_t g = 0; root && g < groups; ++g) has_charset = has_charset || ids_[g] == "CA";
     for (std::size_t g = 0; g < groups; ++g) {
-      const std::string& id = *ids_[g];
+      const std::string_view id = ids_[g];
       if (!charset_placed && (has_charset ? id == "CA" : id != "GM" && id != "FF")) {
         PushCharset();
         charset_placed = true;
@@ -367,19 +367,19 @@ class NodeRows {
   // The group of `id` among the ids seen, a new one when it is not among
   // them. Up to kLinearGroups ids are compared one by one; beyond, they are
   // found through an open-addressing table of group numbers plus one.
-  std::size_t GroupOf(const std::string& id) {
+  std::size_t GroupOf(std::string_view id) {
     const std::size_t seen = ids_.size();
     if (seen <= kLinearGroups) {
       for (std::size_t j = 0; j < seen; ++j) {
-        if (*ids_[j] == id) return j;
+        if (ids_[j] == id) return j;
       }
     } else {
       const std::size_t mask = slots_.size() - 1;
       for (std::size_t s = Hash(id) & mask; slots_[s] != 0; s = (s + 1) & mask) {
-        if (*ids_[slots_[s] - 1] == id) return slots_[s] - 1;
+        if (ids_[slots_[s] - 1] == id) return slots_[s] - 1;
       }
     }
-    ids_.push_back(&id);
+    ids_.push_back(id);
     if (ids_.size() > kLinearGroups) {
       if (4 * ids_.size() > 2 * slots_.size()) {
         std::size_t size = 64;
@@ -395,13 +395,13 @@ class NodeRows {
 
   void Place(std::size_t group) {
     const std::size_t mask = slots_.size() - 1;
-    std::size_t s = Hash(*ids_[group]) & mask;
+    std::size_t s = Hash(ids_[group]) & mask;
     while (slots_[s] != 0) s = (s + 1) & mask;
     slots_[s] = static_cast<std::uint32_t>(group + 1);
   }
 
   // FNV-1a.
-  static std::size_t Hash(const std::string& id) {
+  static std::size_t Hash(std::string_view id) {
     std::uint64_t h = 14695981039346656037ULL;
     for (const char c : id) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
     return static_cast<std::size_t>(h ^ (h >> 32));
@@ -409,7 +409,7 @@ class NodeRows {
 
   std::vector<std::size_t> ordered_;
   std::vector<std::size_t> group_end_;
-  std::vector<const std::string*> ids_;
+  std::vector<std::string_view> ids_;
   std::vector<std::size_t> group_of_;
   std::vector<std::size_t> start_;
   std::vector<std::size_t> sorted_;
@@ -420,8 +420,8 @@ class NodeRows {
 // Renders the properties of a node into `text` as pieces.
 void RenderNode(const SgfGameView& game, const NodeRows& rows, std::string& text,
                 std::vector<Piece>& pieces) {
-  static const std::string kCharsetId = "CA";
-  static const std::string kCharsetValue = "UTF-8";
+  static constexpr std::string_view kCharsetId = "CA";
+  static constexpr std::string_view kCharsetValue = "UTF-8";
   text.assign(1, ';');
   pieces.clear();
   std::size_t at = 0;
@@ -429,10 +429,10 @@ void RenderNode(const SgfGameView& game, const NodeRows& rows, std::string& text
     bool first = true;
     for (; at < end; ++at) {
       const std::size_t r = rows.ordered()[at];
-      const std::string& id = r == kCharset ? kCharsetId : game.prop_id[r];
-      const std::string& value = r == kCharset ? kCharsetValue : game.prop_value[r];
+      const std::string_view id = r == kCharset ? kCharsetId : game.prop_id[r];
+      const std::string_view value = r == kCharset ? kCharsetValue : game.prop_value[r];
       Piece piece{first && pieces.empty() ? 0 : text.size(), 0, 0, 0, false, first};
-      if (first) text.append(id);
+      if (first) text.append(id.data(), id.size());
       AppendValue(text, value, IsComposeId(id), piece);
       pieces.push_back(piece);
       first = false;
@@ -532,65 +532,27 @@ std::string AppendSgfGame(const SgfGameView& game, std::string& out) {
   return "";
 }
 
-std::vector<std::string> write_sgf(std::vector<int> sizes, std::vector<int> parent,
-                                   std::vector<int> child_counts, std::vector<int> children,
-                                   std::vector<int> row_counts, std::vector<int> prop_node,
-                                   std::vector<std::string> prop_id,
-                                   std::vector<std::string> prop_value,
-                                   std::vector<int> keep_counts, std::vector<int> keep) {
-  // The parts of every game lie end to end; their lengths must add up.
-  auto total = [](const std::vector<int>& counts, bool allow_all) {
-    std::size_t sum = 0;
-    for (const int c : counts) {
-      if (c < 0 && !(allow_all && c == -1)) Stop("counts must not be negative");
-      if (c > 0) sum += static_cast<std::size_t>(c);
-    }
-    return sum;
-  };
-  const std::size_t games = sizes.size();
-  if (row_counts.size() != games || keep_counts.size() != games) {
-    Stop("one size, row count and kept count per game expected");
+std::string WriteSgfGames(const std::vector<SgfGameView>& games, std::string& out,
+                          std::size_t& faulty) {
+  std::size_t value_bytes = 0, nodes = 0;
+  for (const SgfGameView& game : games) {
+    nodes += game.nodes;
+    for (std::size_t r = 0; r < game.rows; ++r) value_bytes += game.prop_value[r].size() + 4;
   }
-  if (total(sizes, false) != parent.size() || child_counts.size() != parent.size() ||
-      total(child_counts, false) != children.size() ||
-      total(row_counts, false) != prop_node.size() || prop_id.size() != prop_node.size() ||
-      prop_value.size() != prop_node.size() || total(keep_counts, true) != keep.size()) {
-    Stop("the lengths of the game parts do not add up");
-  }
-  std::size_t value_bytes = 0;
-  for (const std::string& value : prop_value) value_bytes += value.size() + 4;
-  std::string out;
-  out.reserve(value_bytes + value_bytes / 16 + 2 * parent.size() + 64 * games);
-
-  std::size_t node_at = 0, child_at = 0, row_at = 0, keep_at = 0;
-  for (std::size_t g = 0; g < games; ++g) {
-    SgfGameView game;
-    game.nodes = static_cast<std::size_t>(sizes[g]);
-    game.parent = parent.data() + node_at;
-    game.child_counts = child_counts.data() + node_at;
-    game.children = children.data() + child_at;
-    game.rows = static_cast<std::size_t>(row_counts[g]);
-    game.prop_node = prop_node.data() + row_at;
-    game.prop_id = prop_id.data() + row_at;
-    game.prop_value = prop_value.data() + row_at;
-    game.keep_all = keep_counts[g] < 0;
-    game.keep = keep.data() + keep_at;
-    game.keep_count = keep_counts[g] < 0 ? 0 : static_cast<std::size_t>(keep_counts[g]);
-    for (std::size_t k = 0; k < game.nodes; ++k) {
-      child_at += static_cast<std::size_t>(game.child_counts[k]);
-    }
-    node_at += game.nodes;
-    row_at += game.rows;
-    keep_at += game.keep_count;
-    std::string fault = AppendSgfGame(game, out);
+  out.clear();
+  out.reserve(value_bytes + value_bytes / 16 + 2 * nodes + 64 * games.size());
+  for (std::size_t g = 0; g < games.size(); ++g) {
+    std::string fault = AppendSgfGame(games[g], out);
     if (fault.empty() && out.size() > static_cast<std::size_t>(INT_MAX)) {
       fault = "the text would be longer than the longest string R can hold (2^31 - 1 bytes)";
     }
-    if (!fault.empty()) return {std::string(), fault, std::to_string(g + 1)};
+    if (!fault.empty()) {
+      out.clear();
+      faulty = g;
+      return fault;
+    }
   }
-  std::vector<std::string> result(3);
-  result[0].swap(out);
-  return result;
+  return "";
 }
 
 }  // namespace ishikor
