@@ -10,7 +10,9 @@ all_args_ok <- function(entry, args) {
       int_vec = , uint_vec = , lgl_vec = is_coercible(a),
       list = list_ok(a),
       string = is.character(a) && length(a) == 1,
-      str_vec = is.character(a))
+      str_vec = is.character(a),
+      games = typeof(a) == "list",
+      node_sets = is.null(a) || (typeof(a) == "list" && length(a) == length(args[[1]])))
     if (!ok) return(FALSE)
   }
   TRUE

@@ -23,10 +23,7 @@ ENTRIES <- list(
   prune_sgf = c(sgf = "string", keep_first = "bool"),
   char_to_coord = c(charvec = "str_vec"),
   expand_rectangle = c(rectvec = "str_vec"),
-  write_sgf = c(sizes = "int_vec", parent = "int_vec", child_counts = "int_vec",
-                children = "int_vec", row_counts = "int_vec", prop_node = "int_vec",
-                prop_id = "str_vec", prop_value = "str_vec", keep_counts = "int_vec",
-                keep = "int_vec")
+  write_sgf = c(games = "games", nodes = "node_sets")
 )
 
 pick <- function(x, n = 1) x[sample.int(length(x), n, replace = TRUE)]
@@ -295,9 +292,16 @@ gen_text <- function() {
   list(kind = kind, text = text)
 }
 
-# The games of write_sgf's entry point, joined end to end as its R function
-# passes them: mostly valid trees, property rows and kept nodes, broken now
-# and then; the counts that tie the parts together sometimes wrong.
+# A game object as read_sgf() makes it, from its tree and property rows.
+game_object <- function(parent, children, node, id, value) {
+  props <- data.frame(node = node, id = id, value = value, stringsAsFactors = FALSE)
+  structure(list(nodes = character(length(parent)), parent = parent, children = children,
+                 properties = props, file = NA_character_, game = 1L),
+            class = "ishikor_game")
+}
+
+# The arguments of write_sgf's entry point: a list of games, some broken in
+# their tree, rows, types or class, and NULL or the node sets to keep.
 gen_write_parts <- function() {
   games <- lapply(seq_len(pick(c(0, 1, 1, 1, 2, 3))), function(g) {
     n <- tree_size()
@@ -311,25 +315,26 @@ gen_write_parts <- function() {
     id <- pick(c("B", "W", "C", "AB", "LB", "AP", "SZ", "CA", "GM", "FF", "XYZ"), rows)
     if (rows && coin(0.1)) id[sample.int(rows, 1)] <- pick(c("", "b", "A1", "\xc3\xa9", NA))
     value <- vapply(seq_len(rows), function(i) sub("^\\[", "", sub("\\]$", "", gen_value())), "")
-    keep <- if (coin(0.5)) NULL else {
-      k <- if (n > 0 && coin(0.7)) c(1L, which(p %in% 1L)) else sample.int(max(n, 1), pick(0:3), TRUE)
-      if (coin(0.2)) c(k, pick(c(0L, n + 1L, NA, 2L))) else k
+    game <- game_object(p, ch, node, id, value)
+    if (coin(0.1)) {
+      part <- pick(c("parent", "children", "properties", "class", "node", "value"))
+      game <- switch(part,
+        parent = { game$parent <- weird_value(); game },
+        children = { game$children <- weird_list(); game },
+        properties = { game$properties <- weird_value(); game },
+        class = unclass(game),
+        node = { game$properties$node <- as.character(game$properties$node); game },
+        value = { game$properties$value <- seq_len(rows); game })
     }
-    list(n = length(p), p = p, ch = ch, node = node, id = id, value = value, keep = keep)
+    game
   })
-  field <- function(name) unlist(lapply(games, `[[`, name), use.names = FALSE)
-  ch <- unlist(lapply(games, `[[`, "ch"), recursive = FALSE)
-  sizes <- vapply(games, `[[`, 1L, "n")
-  keep_counts <- vapply(games, function(g) if (is.null(g$keep)) -1L else length(g$keep), 1L)
-  parts <- list(sizes, field("p") %||% integer(0), lengths(ch), unlist(ch) %||% integer(0),
-                vapply(games, function(g) length(g$node), 1L), field("node") %||% integer(0),
-                field("id") %||% character(0), field("value") %||% character(0),
-                keep_counts, field("keep") %||% integer(0))
-  if (coin(0.1)) {
-    k <- pick(c(1, 3, 5, 9))
-    parts[[k]] <- c(parts[[k]], pick(c(-2L, 1L, 0L)))
-  }
-  parts
+  nodes <- if (coin(0.5)) NULL else lapply(games, function(g) {
+    if (coin(0.3)) return(NULL)
+    n <- length(g$parent)
+    k <- if (n > 0 && coin(0.7)) c(1L, which(g$parent %in% 1L)) else sample.int(max(n, 1), pick(0:3), TRUE)
+    if (coin(0.2)) c(k, pick(list(0L, n + 1L, NA, 2L, 1.5, "1"))[[1]]) else k
+  })
+  list(games, nodes)
 }
 
 # ---------------------------------------------------------------------------
@@ -426,7 +431,8 @@ gen_case <- function(entry, seed) {
   kinds <- ENTRIES[[entry]]
   if (coin(0.2)) {
     for (k in seq_along(args)) if (coin(1 / length(args)) || coin(0.1)) {
-      args[k] <- list(if (kinds[k] == "list" && coin(0.5)) weird_list() else weird_value())
+      args[k] <- list(if (kinds[k] %in% c("list", "games", "node_sets") && coin(0.5)) weird_list()
+                      else weird_value())
     }
   }
   args
@@ -532,24 +538,24 @@ big_cases <- function() {
     list(name = "write a 10^6-node chain", entry = "write_sgf",
          args = function() {
            n <- 1e6
-           list(n, 0:(n - 1), c(rep(1L, n - 1), 0L), 2:n, n, 1:n,
-                rep(c("B", "W"), length.out = n), rep("aa", n), -1L, integer(0))
+           list(list(game_object(0:(n - 1), c(as.list(2:n), list(integer(0))), 1:n,
+                                 rep(c("B", "W"), length.out = n), rep("aa", n))), NULL)
          },
          expect = function(v) v[2] == "" && nchar(v[1]) > 6e6),
     list(name = "write 10^5 nested variations", entry = "write_sgf",
          args = function() {
            m <- 1e5
            spine <- seq_len(m - 1)
-           list(2 * m - 1, c(0L, spine, spine), c(rep(2L, m - 1), rep(0L, m)),
-                as.vector(rbind(m + spine, spine + 1L)), 0L, integer(0), character(0),
-                character(0), -1L, integer(0))
+           kids <- c(lapply(spine, function(k) c(m + k, k + 1L)), rep(list(integer(0)), m))
+           list(list(game_object(c(0L, spine, spine), kids, integer(0), character(0),
+                                 character(0))), NULL)
          },
          expect = function(v) v[2] == "" && max(nchar(strsplit(v[1], "\n")[[1]])) <= 80),
     list(name = "write a node of 10^5 distinct ids", entry = "write_sgf",
          args = function() {
            ids <- do.call(paste0, expand.grid(LETTERS, LETTERS, LETTERS, LETTERS[1:6]))
-           list(1L, 0L, 0L, integer(0), length(ids), rep(1L, length(ids)), ids,
-                rep("x", length(ids)), -1L, integer(0))
+           list(list(game_object(0L, list(integer(0)), rep(1L, length(ids)), ids,
+                                 rep("x", length(ids)))), NULL)
          },
          expect = function(v) v[2] == ""),
     list(name = "rectangles of 10^4 corners", entry = "expand_rectangle",
