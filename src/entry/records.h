@@ -525,13 +525,16 @@ struct GamesToWrite {
     if (!(TYPEOF(p) == INTSXP && !Rf_isFactor(p)) && TYPEOF(p) != REALSXP) {
       return Fail(g, "'parent' is not a vector of node numbers");
     }
+    const R_xlen_t n = XLENGTH(p);
+    parent[g].reserve(static_cast<std::size_t>(n));
+    child_counts[g].reserve(static_cast<std::size_t>(n));
+    children[g].reserve(static_cast<std::size_t>(n));
     if (!WholeNumbers(p, false, parent[g], bad)) {
       return Fail(g, "parent[" + std::to_string(bad + 1) + "] is " + FormatDouble(REAL(p)[bad]) +
                          ", not a node number");
     }
     SEXP ch = Element(game, "children");
     if (TYPEOF(ch) != VECSXP) return Fail(g, "'children' is not a list");
-    const R_xlen_t n = XLENGTH(p);
     if (XLENGTH(ch) != n) {
       return Fail(g, "'children' has " + std::to_string(XLENGTH(ch)) + " elements, but 'parent' has " +
                          std::to_string(n) + " nodes");
@@ -573,6 +576,9 @@ struct GamesToWrite {
     if (XLENGTH(column[1]) != rows || XLENGTH(column[2]) != rows) {
       return Fail(g, "the columns of 'properties' differ in length");
     }
+    node[g].reserve(static_cast<std::size_t>(rows));
+    id[g].reserve(static_cast<std::size_t>(rows));
+    value[g].reserve(static_cast<std::size_t>(rows));
     const auto row = [](R_xlen_t r) { return "row " + std::to_string(r + 1) + " of properties"; };
     if (!WholeNumbers(column[0], false, node[g], bad)) {
       return Fail(g, row(bad) + " has node " + FormatDouble(REAL(column[0])[bad]) +

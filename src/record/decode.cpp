@@ -306,28 +306,29 @@ std::string Lowered(std::string_view label) {
 
 bool ReadFileBytes(const std::string& path, std::string& bytes, std::string& error) {
   namespace fs = std::filesystem;
-  std::error_code code;
-  const fs::path where(path);
-  const fs::file_status status = fs::status(where, code);
-  if (code || !fs::exists(status)) {
-    error = "no such file";
-    return false;
-  }
-  if (fs::is_directory(status)) {
-    error = "is a directory";
-    return false;
-  }
   std::FILE* file = std::fopen(path.c_str(), "rb");
   if (file == nullptr) {
-    error = std::strerror(errno);
-    if (!error.empty()) error[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(error[0])));
+    // Why: the path names nothing, a folder, or what may not be read.
+    std::error_code code;
+    const fs::file_status status = fs::status(fs::path(path), code);
+    if (code || !fs::exists(status)) {
+      error = "no such file";
+    } else if (fs::is_directory(status)) {
+      error = "is a directory";
+    } else {
+      error = std::strerror(errno);
+      if (!error.empty()) error[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(error[0])));
+    }
     return false;
   }
   bytes.clear();
   // Room for the whole file at once (and for the parentheses a record cut
   // short gets), so that reading never copies what it read.
-  const std::uintmax_t expected = fs::file_size(where, code);
-  if (!code && expected < 2147483647u) bytes.reserve(static_cast<std::size_t>(expected) + 64);
+  if (std::fseek(file, 0, SEEK_END) == 0) {
+    const long expected = std::ftell(file);
+    if (expected > 0 && expected < 2147483647L) bytes.reserve(static_cast<std::size_t>(expected) + 64);
+    std::rewind(file);
+  }
   char buffer[65536];
   std::size_t got = 0;
   while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
@@ -341,7 +342,9 @@ bool ReadFileBytes(const std::string& path, std::string& bytes, std::string& err
   const bool failed = std::ferror(file) != 0;
   std::fclose(file);
   if (failed) {
-    error = "the file could not be read";
+    // A folder opens on some systems, and reading it fails.
+    std::error_code code;
+    error = fs::is_directory(fs::path(path), code) ? "is a directory" : "the file could not be read";
     return false;
   }
   if (bytes.empty()) {

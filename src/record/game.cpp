@@ -180,13 +180,14 @@ std::vector<std::int32_t> PathTo(const GameView& game, std::int32_t node) {
   return path;
 }
 
-Failure GameStones(const GameView& game, int size, const std::vector<bool>& wanted,
-                   Stones& out) {
+namespace {
+
+// The rows of the properties that put stones on the nodes flagged in
+// `wanted` (all nodes when empty), in record order, with whether each is a
+// pass, or the failure of the first that is not a point.
+Failure StoneRows(const GameView& game, int size, const std::vector<bool>& wanted,
+                  std::vector<std::uint32_t>& rows, std::vector<bool>& pass_row) {
   const Properties& properties = *game.properties;
-  // The rows that put stones, kept in the order: node, setup before moves,
-  // record order within.
-  std::vector<std::uint32_t> rows;
-  std::vector<bool> pass_row;
   for (std::size_t i = 0; i < properties.size(); ++i) {
     int color = 0;
     const StoneKind kind = KindOf(properties.id[i], color);
@@ -209,6 +210,49 @@ Failure GameStones(const GameView& game, int size, const std::vector<bool>& want
     rows.push_back(static_cast<std::uint32_t>(i));
     pass_row.push_back(pass);
   }
+  return Failure();
+}
+
+// The corners of the points a value covers (a point is its own corner).
+void Corners(std::string_view v, int& xlo, int& ylo, int& xhi, int& yhi) {
+  xlo = Line(v[0]);
+  ylo = Line(v[1]);
+  xhi = xlo;
+  yhi = ylo;
+  if (v.size() == 5) {
+    xhi = Line(v[3]);
+    yhi = Line(v[4]);
+    if (xhi < xlo) std::swap(xlo, xhi);
+    if (yhi < ylo) std::swap(ylo, yhi);
+  }
+}
+
+// The number of setup stones of the nodes flagged in `wanted`.
+Failure CountSetup(const GameView& game, int size, const std::vector<bool>& wanted, int& count) {
+  std::vector<std::uint32_t> rows;
+  std::vector<bool> pass_row;
+  if (Failure failure = StoneRows(game, size, wanted, rows, pass_row)) return failure;
+  count = 0;
+  for (const std::uint32_t i : rows) {
+    int color = 0;
+    if (KindOf(game.properties->id[i], color) != kSetup) continue;
+    int xlo, ylo, xhi, yhi;
+    Corners(game.properties->value[i], xlo, ylo, xhi, yhi);
+    count += (xhi - xlo + 1) * (yhi - ylo + 1);
+  }
+  return Failure();
+}
+
+}  // namespace
+
+Failure GameStones(const GameView& game, int size, const std::vector<bool>& wanted,
+                   Stones& out) {
+  const Properties& properties = *game.properties;
+  // The rows that put stones, kept in the order: node, setup before moves,
+  // record order within.
+  std::vector<std::uint32_t> rows;
+  std::vector<bool> pass_row;
+  if (Failure failure = StoneRows(game, size, wanted, rows, pass_row)) return failure;
   std::vector<std::size_t> order(rows.size());
   std::iota(order.begin(), order.end(), 0);
   std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
@@ -222,7 +266,6 @@ Failure GameStones(const GameView& game, int size, const std::vector<bool>& want
     const std::uint32_t i = rows[k];
     int color = 0;
     const bool ismove = KindOf(properties.id[i], color) == kMove;
-    const std::string_view v = properties.value[i];
     auto add = [&](int x, int y) {
       out.ismove.push_back(ismove);
       out.x.push_back(x);
@@ -235,13 +278,8 @@ Failure GameStones(const GameView& game, int size, const std::vector<bool>& want
       add(0, 0);
       continue;
     }
-    int xlo = Line(v[0]), ylo = Line(v[1]), xhi = xlo, yhi = ylo;
-    if (v.size() == 5) {
-      xhi = Line(v[3]);
-      yhi = Line(v[4]);
-      if (xhi < xlo) std::swap(xlo, xhi);
-      if (yhi < ylo) std::swap(ylo, yhi);
-    }
+    int xlo, ylo, xhi, yhi;
+    Corners(properties.value[i], xlo, ylo, xhi, yhi);
     for (int x = xlo; x <= xhi; ++x) {
       for (int y = ylo; y <= yhi; ++y) add(x, y);
     }
@@ -273,9 +311,7 @@ Failure GameInfo(const GameView& game, Info& info) {
       ++info.moves;
     }
   }
-  Stones stones;
-  if (Failure failure = GameStones(game, info.size, on_line, stones)) return failure;
-  info.setup = static_cast<int>(std::count(stones.ismove.begin(), stones.ismove.end(), false));
+  if (Failure failure = CountSetup(game, info.size, on_line, info.setup)) return failure;
   int leaves = 0;
   for (std::size_t i = 0; i < n; ++i) leaves += (*game.children)[i].size() == 0;
   info.variations = leaves - 1;

@@ -324,6 +324,14 @@ class NodeRows {
   void Order(const SgfGameView& game, const std::size_t* rows, std::size_t count, bool root) {
     ordered_.clear();
     group_end_.clear();
+    if (!root && count <= 1) {
+      // Most nodes hold one move: one row, one group.
+      if (count == 1) {
+        ordered_.push_back(rows[0]);
+        group_end_.push_back(1);
+      }
+      return;
+    }
     ids_.clear();
     slots_.clear();
     group_of_.resize(count);
