@@ -383,15 +383,11 @@ RcppExport SEXP ishikor_boards(SEXP x, SEXP encoding, SEXP move, SEXP clamp) {
 RcppExport SEXP ishikor_position(SEXP game, SEXP node) {
   return Guard<false>([&]() -> SEXP {
     entry::GivenGame given;
-    SEXP refused = R_NilValue;
-    if (!entry::OneGame(game, given, refused)) return refused;
-    const record::GameView view = given.View();
     int size = 0;
-    record::Failure failure = record::BoardSize(view, size);
+    SEXP refused = R_NilValue;
+    if (!entry::SizedGame(game, given, size, refused)) return refused;
+    const record::GameView view = given.View();
     entry::Keep keep;
-    if (failure) {
-      return entry::RList({"failure"}, {keep(entry::FailureList(failure))});
-    }
     const int target = Rf_asInteger(node);
     std::vector<std::int32_t> path;
     if (target == NA_INTEGER) {
@@ -403,7 +399,7 @@ RcppExport SEXP ishikor_position(SEXP game, SEXP node) {
       path = record::PathTo(view, target - 1);
     }
     record::Position p;
-    failure = record::ReplayPath(view, size, path, p);
+    const record::Failure failure = record::ReplayPath(view, size, path, p);
     if (failure.kind != record::Failure::kNone && failure.kind != record::Failure::kIllegal) {
       return entry::RList({"failure"}, {keep(entry::FailureList(failure))});
     }
@@ -455,13 +451,12 @@ RcppExport SEXP ishikor_position(SEXP game, SEXP node) {
 RcppExport SEXP ishikor_replay(SEXP game) {
   return Guard<false>([&]() -> SEXP {
     entry::GivenGame given;
-    SEXP refused = R_NilValue;
-    if (!entry::OneGame(game, given, refused)) return refused;
-    const record::GameView view = given.View();
     int size = 0;
-    record::Failure failure = record::BoardSize(view, size);
+    SEXP refused = R_NilValue;
+    if (!entry::SizedGame(game, given, size, refused)) return refused;
+    const record::GameView view = given.View();
     ishikor::DataFrame frame;
-    if (!failure) failure = record::ReplayTree(view, size, frame);
+    const record::Failure failure = record::ReplayTree(view, size, frame);
     entry::Keep keep;
     if (failure) return entry::RList({"failure"}, {keep(entry::FailureList(failure))});
     return entry::RList({"changes"}, {keep(entry::Wrap(frame))});
@@ -473,11 +468,10 @@ RcppExport SEXP ishikor_replay(SEXP game) {
 RcppExport SEXP ishikor_stones(SEXP game, SEXP nodes) {
   return Guard<false>([&]() -> SEXP {
     entry::GivenGame given;
-    SEXP refused = R_NilValue;
-    if (!entry::OneGame(game, given, refused)) return refused;
-    const record::GameView view = given.View();
     int size = 0;
-    record::Failure failure = record::BoardSize(view, size);
+    SEXP refused = R_NilValue;
+    if (!entry::SizedGame(game, given, size, refused)) return refused;
+    const record::GameView view = given.View();
     // NULL: every node; otherwise the nodes named (perhaps none).
     std::vector<bool> wanted;
     if (nodes != R_NilValue) {
@@ -489,7 +483,7 @@ RcppExport SEXP ishikor_stones(SEXP game, SEXP nodes) {
       }
     }
     record::Stones stones;
-    if (!failure) failure = record::GameStones(view, size, wanted, stones);
+    const record::Failure failure = record::GameStones(view, size, wanted, stones);
     entry::Keep keep;
     if (failure) return entry::RList({"failure"}, {keep(entry::FailureList(failure))});
     ishikor::DataFrame frame;

@@ -429,6 +429,16 @@ inline bool OneGame(SEXP game, GivenGame& given, SEXP& failure) {
   return false;
 }
 
+// The same, and the game's board size: false with `failure` set also when
+// the size cannot be read.
+inline bool SizedGame(SEXP game, GivenGame& given, int& size, SEXP& failure) {
+  if (!OneGame(game, given, failure)) return false;
+  const Failure f = record::BoardSize(given.View(), size);
+  if (!f) return true;
+  failure = RList({"failure"}, {Rcpp::Shield<SEXP>(FailureList(f))});
+  return false;
+}
+
 // ---------------------------------------------------------------------------
 // Games to write
 
