@@ -31,7 +31,8 @@ over_chunks <- function(x, routine, args = list(), progress = FALSE) {
     }
   }
   parts <- if (progress && n > 5L && !progressr::handlers(global = NA)) {
-    progressr::with_progress(run(), handlers = progressr::handler_txtprogressbar)
+    progressr::with_progress(run(), handlers = progressr::handler_txtprogressbar,
+                             enable = TRUE)
   } else {
     run()
   }
