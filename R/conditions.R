@@ -26,11 +26,8 @@ game_prefix <- function(file, game) {
   ifelse(nzchar(where), paste0(where, ": "), "")
 }
 
-# The classes of native failure kinds (see record.h): 1 tree, 2 size,
-# 3 point, 4 illegal move, 5 a number the game does not reach.
-failure_class <- function(kind) {
-  ifelse(kind == 4L, "ishikor_illegal_move", "ishikor_bad_record")
-}
+# Native failure kinds (see record.h): 1 tree, 2 size, 3 point, 4 illegal
+# move, 5 a number the game does not reach.
 
 # Raises the first failure of a native result as an error about the game.
 stop_failure <- function(failure, file, game) {

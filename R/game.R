@@ -89,11 +89,6 @@ game_info <- function(game, encoding = NULL, progress = interactive()) {
   info
 }
 
-# The root properties that game_info() reads, and the columns they fill.
-info_ids <- c(PB = "black", BR = "black_rank", PW = "white", WR = "white_rank",
-              KM = "komi", HA = "handicap", RE = "result", DT = "date",
-              EV = "event", RO = "round", PC = "place", RU = "rules")
-
 # The game_info() table of raw facts: values parsed into their types.
 typed_info <- function(raw) {
   text <- function(v) {
