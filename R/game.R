@@ -75,7 +75,7 @@
 #' board_size(game)
 #' @export
 game_info <- function(game, encoding = NULL, progress = interactive()) {
-  sources <- as_sources(game, "game")
+  sources <- old_as_sources(game, "game")
   enc <- check_encoding(encoding)
   check_flag(progress)
   parts <- over_chunks(sources, "ishikor_game_info", list(enc),

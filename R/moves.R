@@ -56,7 +56,7 @@ moves <- function(x, variations = FALSE, encoding = NULL,
   check_flag(progress)
   enc <- check_encoding(encoding)
   single <- inherits(x, "ishikor_game")
-  sources <- as_sources(x, "x")
+  sources <- old_as_sources(x, "x")
   parts <- over_chunks(sources, "ishikor_moves", list(enc, variations),
                        progress && is.character(sources))
   failures <- bind_frames(shifted(parts, "failures"))
@@ -92,7 +92,7 @@ boards <- function(x, move = NULL, encoding = NULL, progress = interactive()) {
     }
   }
   wanted <- if (is.null(move)) NA_integer_ else as.integer(move)
-  sources <- as_sources(x, "x")
+  sources <- old_as_sources(x, "x")
   parts <- over_chunks(sources, "ishikor_boards", list(enc, wanted, !single),
                        progress && is.character(sources))
   failures <- bind_frames(shifted(parts, "failures"))

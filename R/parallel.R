@@ -1,4 +1,4 @@
-# Work over many files or games, in chunks: on the workers of the future
+# (Being replaced by run_chunks() in chunks.R.) Work over many files or games, in chunks: on the workers of the future
 # plan the user has set (future::plan(multisession) on one machine,
 # plan(cluster, workers = hosts) or a batch-system plan beyond it), or here
 # when the plan is sequential, the default. Results come back in input order.
@@ -68,18 +68,9 @@ bind_frames <- function(frames) {
   new_frame(out)
 }
 
-# A data frame of equal-length columns, made without data.frame()'s checks
-# and copies.
-new_frame <- function(columns) {
-  rows <- length(columns[[1L]])
-  attr(columns, "row.names") <- if (rows) c(NA_integer_, -rows) else integer()
-  class(columns) <- "data.frame"
-  columns
-}
-
 # The sources a table-making function accepts: paths (read where the work
 # runs), a game, or a collection. Games come as a plain list.
-as_sources <- function(x, arg) {
+old_as_sources <- function(x, arg) {
   if (inherits(x, "ishikor_game")) return(list(x))
   if (inherits(x, "ishikor_collection")) return(unclass(x))
   if (is.character(x)) {
