@@ -75,7 +75,7 @@ folder_sink <- function(folder, sources, what, args) {
     manifest <- list(format = manifest_format, what = what, args = args,
                      sources = sources$labels, chunks = lengths(chunks))
     if (file.exists(manifest_path)) {
-      old <- tryCatch(readRDS(manifest_path), error = function(e) NULL)
+      old <- tryCatch(suppressWarnings(readRDS(manifest_path)), error = function(e) NULL)
       same <- is.list(old) && identical(old[names(manifest)], manifest)
       if (!same) {
         stop_ishikor(sprintf(paste0("the folder '%s' holds the parts of another call ",
@@ -209,7 +209,9 @@ read_parts <- function(folder, columns = NULL, files = NULL) {
     stop_ishikor("'files' must be NULL or file names", "ishikor_argument_error")
   }
   manifest_path <- file.path(folder, "manifest.rds")
-  manifest <- tryCatch(readRDS(manifest_path), error = function(e) NULL)
+  manifest <- if (file.exists(manifest_path)) {
+    tryCatch(readRDS(manifest_path), error = function(e) NULL)
+  }
   if (!is.list(manifest) || !identical(manifest$format, manifest_format)) {
     stop_ishikor(sprintf("'%s' holds no parts written by ishikor (no readable manifest)", folder),
                  "ishikor_read_error")
