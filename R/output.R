@@ -152,14 +152,9 @@ dbi_sink <- function(con, table, sources, what) {
       value <- value[keep, , drop = FALSE]
     }
     DBI::dbWithTransaction(con, {
-      if (!DBI::dbExistsTable(con, table)) DBI::dbCreateTable(con, table, value[0L, , drop = FALSE])
-      if (nrow(value)) DBI::dbAppendTable(con, table, value)
+      DBI::dbWriteTable(con, table, value, append = TRUE)
       if (!is.null(failures) && nrow(failures)) {
-        failures <- database_frame(failures)
-        if (!DBI::dbExistsTable(con, failures_table)) {
-          DBI::dbCreateTable(con, failures_table, failures[0L, , drop = FALSE])
-        }
-        DBI::dbAppendTable(con, failures_table, failures)
+        DBI::dbWriteTable(con, failures_table, database_frame(failures), append = TRUE)
       }
     })
     list(value = NULL, rows = rows, failures = part$failures, notes = part$notes)
