@@ -155,47 +155,6 @@ bool AsciiCompatible(const std::string& encoding) {
   return true;
 }
 
-// How much of a text reads as SGF: property values with a known identifier,
-// and moves with a well-formed point, counted twice. A decoding that lets a
-// second byte end or escape a value scores lower than one that keeps the
-// values whole.
-long StructureScore(std::string_view text) {
-  static const char* const kKnown[] = {
-      "B",  "W",  "AB", "AW", "AE", "C",  "N",  "PB", "PW", "BR", "WR", "KM", "HA", "RE",
-      "DT", "EV", "RO", "PC", "RU", "SZ", "GN", "GC", "FF", "GM", "CA", "AP", "US", "SO",
-      "BT", "WT", "OT", "TM", "LB", "TR", "SQ", "CR", "MA", "PL", "BL", "WL", "OB", "OW"};
-  long score = 0;
-  std::size_t i = 0;
-  const std::size_t n = text.size();
-  while (i < n) {
-    if (text[i] != '[') {
-      ++i;
-      continue;
-    }
-    std::size_t e = i;
-    while (e > 0 && std::isupper(static_cast<unsigned char>(text[e - 1]))) --e;
-    const std::string_view id = text.substr(e, i - e);
-    std::size_t close = i + 1;
-    while (close < n && text[close] != ']') close += text[close] == '\\' ? 2 : 1;
-    if (close >= n) break;
-    const std::string_view value = text.substr(i + 1, close - i - 1);
-    for (const char* known : kKnown) {
-      if (id == known) {
-        ++score;
-        if ((id == "B" || id == "W") &&
-            (value.empty() || (value.size() == 2 && std::islower(static_cast<unsigned char>(value[0])) &&
-                               std::islower(static_cast<unsigned char>(value[1]))))) {
-          score += 2;
-        }
-        break;
-      }
-    }
-    i = close + 1;
-  }
-  return score;
-}
-
-
 // How much the high bytes of a text look like each reading: the share of
 // them that form valid UTF-8 sequences; that form common characters of
 // GB2312 (the level-1 hanzi), of Big5 (the frequent hanzi, A440-C67E) and of
@@ -468,6 +427,59 @@ bool InRootNode(std::string_view bytes, std::size_t begin, std::size_t at, Kind 
   return false;
 }
 
+// How much of the bytes of a tree read as SGF when read in `kind`:
+// property values with a known identifier, and moves with a well-formed
+// point, counted twice. A reading that lets a second byte end or escape a
+// value scores lower than one that keeps the values whole.
+long StructureScore(std::string_view bytes, Kind kind) {
+  static const char* const kKnown[] = {
+      "B",  "W",  "AB", "AW", "AE", "C",  "N",  "PB", "PW", "BR", "WR", "KM", "HA", "RE",
+      "DT", "EV", "RO", "PC", "RU", "SZ", "GN", "GC", "FF", "GM", "CA", "AP", "US", "SO",
+      "BT", "WT", "OT", "TM", "LB", "TR", "SQ", "CR", "MA", "PL", "BL", "WL", "OB", "OW"};
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  const std::size_t n = bytes.size();
+  ByteReader reader(kind);
+  long score = 0;
+  // The run of upper-case letters that ends right before a "[" names its
+  // value.
+  std::size_t run = 0, run_end = n, open = 0;
+  std::string_view id;
+  bool value = false, escaped = false;
+  for (std::size_t i = 0; i < n;) {
+    bool plain = false;
+    const std::size_t len = reader.Step(p, i, n, plain);
+    if (value) {
+      if (escaped) {
+        escaped = false;
+      } else if (plain && p[i] == '\\') {
+        escaped = true;
+      } else if (plain && p[i] == ']') {
+        value = false;
+        const std::string_view text = bytes.substr(open, i - open);
+        for (const char* known : kKnown) {
+          if (id != known) continue;
+          ++score;
+          if ((id == "B" || id == "W") &&
+              (text.empty() || (text.size() == 2 && std::islower(static_cast<unsigned char>(text[0])) &&
+                                std::islower(static_cast<unsigned char>(text[1]))))) {
+            score += 2;
+          }
+          break;
+        }
+      }
+    } else if (plain && p[i] == '[') {
+      value = true;
+      open = i + 1;
+      id = run_end == i ? bytes.substr(run, i - run) : std::string_view();
+    } else if (plain && std::isupper(p[i])) {
+      if (run_end != i) run = i;
+      run_end = i + 1;
+    }
+    i += len;
+  }
+  return score;
+}
+
 // Decodes `raw` in `encoding`, leaving the text empty (`same`) when the
 // bytes are the text already.
 void DecodeOrKeep(std::string_view raw, const std::string& encoding, Decoded& out) {
@@ -485,8 +497,8 @@ void DecodeOrKeep(std::string_view raw, const std::string& encoding, Decoded& ou
 
 // Decodes a game tree that names no encoding and is not valid UTF-8: in
 // the reading among UTF-8, GB18030, Big5, Shift_JIS and Windows-1252 that
-// keeps most of its structure; ties go to the one its bytes look most
-// like. Each reading may end the tree elsewhere (one that takes a "]" or
+// keeps most of its structure (found on the bytes read in each); ties go
+// to the one its bytes look most like. Each reading may end the tree elsewhere (one that takes a "]" or
 // "\" for half of a character runs on); they are compared on the bytes that
 // all of them hold within the tree.
 void GuessTree(std::string_view bytes, std::size_t begin, TreeBytes& out) {
@@ -514,9 +526,7 @@ void GuessTree(std::string_view bytes, std::size_t begin, TreeBytes& out) {
   std::size_t k = 0;
   for (Candidate& c : candidates) {
     c.likeness = likeness[k++];
-    Decoded attempt;
-    DecodeAs(shared, c.encoding, attempt);
-    c.score = StructureScore(attempt.text);
+    c.score = StructureScore(shared, c.kind);
     if (best == nullptr || c.score > best->score ||
         (c.score == best->score && c.likeness > best->likeness)) {
       best = &c;

@@ -265,11 +265,6 @@ void ReadTree(const std::shared_ptr<const std::string>& bytes, std::size_t begin
   std::shared_ptr<const std::string> text = bytes;
   std::size_t start = begin, stop = tree.end;
   if (!decoded.same) {
-    const std::string too_large = SizeFailure(decoded.text.size(), 0);
-    if (!too_large.empty()) {
-      record.failures.push_back(TreeFailure{number, too_large});
-      return;
-    }
     text = std::make_shared<const std::string>(std::move(decoded.text));
     start = 0;
     stop = text->size();
@@ -282,6 +277,12 @@ void ReadTree(const std::shared_ptr<const std::string>& bytes, std::size_t begin
     text = std::make_shared<const std::string>(std::move(completed));
     start = 0;
     record.notes.push_back(Note{number, "damaged", CutNote(cut)});
+  }
+  // Positions in the text are 32-bit (a shared record is below 2 GB).
+  const std::string too_large = SizeFailure(text->size() - start, 0);
+  if (!too_large.empty()) {
+    record.failures.push_back(TreeFailure{number, too_large});
+    return;
   }
   ParsedGame game;
   const std::string why = ParseGameTree(std::move(text), start, number, game);
