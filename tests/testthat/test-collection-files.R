@@ -212,3 +212,29 @@ test_that("a node beyond R's string limit is a failure naming the limit", {
   expect_identical(failures$game, 2L)
   expect_match(failures$message, "R's limit of 2^31 - 1 bytes", fixed = TRUE)
 })
+
+test_that("mangled collection files give games or a read error, never anything else", {
+  set.seed(20261225)
+  files <- unique(collection_manifest$file)
+  specials <- as.raw(c(0x28, 0x29, 0x5B, 0x5D, 0x5C, 0x3B, 0x1B, 0x0E, 0x7E, 0x80, 0x81,
+                       0xA1, 0xE3, 0xF0, 0xFF, 0xFE, 0x00))
+  for (k in 1:300) {
+    bytes <- readBin(collection_path(files[(k - 1L) %% length(files) + 1L]), "raw", 1e6)
+    for (edit in seq_len(sample.int(4L, 1L))) {
+      at <- sample.int(length(bytes), 1L)
+      bytes <- switch(sample.int(3L, 1L),
+                      bytes[seq_len(at)],                                   # cut
+                      append(bytes, sample(specials, sample.int(3L, 1L)), at),  # insert
+                      { bytes[at] <- sample(specials, 1L); bytes })          # replace
+    }
+    path <- tempfile(fileext = ".sgf")
+    writeBin(bytes, path)
+    got <- tryCatch(suppressWarnings(as_games(read_sgf(path))),
+                    ishikor_read_error = function(e) list())
+    unlink(path)
+    for (g in got) {
+      values <- c(g$nodes, g$properties$id, g$properties$value)
+      expect_true(all(validUTF8(values)), info = paste(k, files[(k - 1L) %% length(files) + 1L]))
+    }
+  }
+})
