@@ -137,7 +137,7 @@ write_fixture("mixed.sgf", list(
   game_piece(sjis), nl, game_piece(utf8_2), nl))
 
 # ISO-2022-JP: kanji whose JIS bytes are ( ) ; [ ] \ (0x30 0x28 for the
-# first, and so on), between ASCII.
+# first, and so on), between ASCII; the last tree has no CA.
 jis_char <- function(first, second) {
   ch <- iconv(list(as.raw(c(0x1B, 0x24, 0x42, first, second, 0x1B, 0x28, 0x42))),
               "ISO-2022-JP", "UTF-8")
@@ -152,7 +152,9 @@ jis <- tree("ISO-2022-JP", "本因坊秀策", jis_traps, "pd dd pq",
             c("日本棋院", "", "碁"), enc = "ISO-2022-JP")
 write_fixture("iso-2022-jp.sgf", list(
   game_piece(tree("UTF-8", "Ann", "first", "aa bb")), nl, game_piece(jis), nl,
-  game_piece(tree(NULL, "Bob", "third", "cc dd ee", enc = "UTF-8")), nl))
+  game_piece(tree(NULL, "Bob", "third", "cc dd ee", enc = "UTF-8")), nl,
+  game_piece(tree(NULL, "秀策", jis_traps, "qq dd", c("碁", ""), enc = "ISO-2022-JP"),
+             "encoding", "read as ISO-2022-JP (a guess"), nl))
 
 # Game trees wrapped in one pair of parentheses, each in its own CA.
 write_fixture("wrapped.sgf", list(

@@ -753,7 +753,18 @@ void DecodeTree(std::string_view bytes, std::size_t begin, const std::string& fi
     }
   }
   if (encoding.empty()) {
-    // No CA[]: UTF-8, unless the bytes are not.
+    // No CA[]: UTF-8, unless the bytes are not; seven-bit text that
+    // switches to JIS X 0208 with escape sequences is ISO-2022-JP.
+    const std::size_t jis = TreeEnd(bytes, begin, Kind::kIso2022);
+    const std::string_view escaped = bytes.substr(begin, jis - begin);
+    if ((escaped.find("\x1B$B") != std::string_view::npos ||
+         escaped.find("\x1B$@") != std::string_view::npos) &&
+        IsAscii(escaped)) {
+      out.end = jis;
+      DecodeOrKeep(escaped, "ISO-2022-JP", d);
+      d.guessed = true;
+      return;
+    }
     out.end = TreeEnd(bytes, begin, Kind::kSingle);
     const std::string_view tree = bytes.substr(begin, out.end - begin);
     if (ValidUtf8(tree)) {
@@ -798,8 +809,9 @@ std::string EncodingNote(const Decoded& decoded) {
     add("CA[" + decoded.declared + "] does not fit bytes without a byte-order mark, read as UTF-8");
   }
   if (decoded.guessed) {
-    add("no CA[] and not valid UTF-8: read as " + decoded.encoding +
-        " (a guess; give 'encoding' to choose)");
+    add((decoded.encoding == "ISO-2022-JP" ? "no CA[] and escape sequences of ISO-2022-JP: read as "
+                                           : "no CA[] and not valid UTF-8: read as ") +
+        decoded.encoding + " (a guess; give 'encoding' to choose)");
   }
   if (decoded.invalid > 0) {
     add(std::to_string(decoded.invalid) + (decoded.invalid == 1 ? " byte" : " bytes") +

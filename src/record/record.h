@@ -78,7 +78,8 @@ std::vector<Declaration> FindDeclarations(std::string_view bytes);
 // decoded on its own. Its encoding is `fixed` when that is given; else the
 // one its root's CA[] names (the first of `declared`, from `next` on, that
 // lies in its root node when the bytes are read in the encoding it names;
-// `next` is moved past those before `begin`); else UTF-8, or, when its bytes
+// `next` is moved past those before `begin`); else UTF-8 (ISO-2022-JP when
+// its seven-bit bytes switch to JIS X 0208), or, when its bytes
 // are not valid UTF-8, the reading among UTF-8, GB18030, Big5, Shift_JIS
 // and Windows-1252 that keeps most of its structure. The tree ends at the
 // ")" that closes its "(", found with the bytes of every multi-byte
