@@ -176,8 +176,9 @@ RcppExport SEXP ishikor_read_records(SEXP sources, SEXP is_path, SEXP encoding, 
     for (R_xlen_t i = 0; i < n; ++i) {
       if (i % 64 == 63) ishikor::CheckInterrupt();
       record::Record r = entry::ReadSource(sources, i, paths, enc, labels);
+      if (r.error.empty() && r.games.empty() && !r.failures.empty()) r.error = r.failures[0].message;
       errors[static_cast<std::size_t>(i)] = r.error;
-      notes[static_cast<std::size_t>(i)] = r.warning;
+      notes[static_cast<std::size_t>(i)] = record::NoteLines(r, entry::Label(labels, i), !r.games.empty());
       SEXP list = Rf_allocVector(VECSXP, static_cast<R_xlen_t>(r.games.size()));
       SET_VECTOR_ELT(games, i, list);
       SEXP file = paths ? STRING_ELT(sources, i) : STRING_ELT(labels, i);

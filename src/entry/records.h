@@ -336,12 +336,19 @@ struct Sources {
       if (i % 64 == 63) CheckInterrupt();
       if (from_files) {
         record::Record r = ReadSource(x, i, true, encoding, labels);
-        warnings[static_cast<std::size_t>(i)] = r.warning;
+        warnings[static_cast<std::size_t>(i)] = record::NoteLines(r, Label(labels, i), false);
         if (!r.error.empty()) {
           failed(i, NA_INTEGER, r.error);
           continue;
         }
-        for (const record::ParsedGame& g : r.games) each(g.View(), STRING_ELT(x, i), g.index, i);
+        std::size_t f = 0;  // trees that gave no game, in their place among the games
+        for (const record::ParsedGame& g : r.games) {
+          for (; f < r.failures.size() && r.failures[f].game < g.index; ++f) {
+            failed(i, r.failures[f].game, r.failures[f].message);
+          }
+          each(g.View(), STRING_ELT(x, i), g.index, i);
+        }
+        for (; f < r.failures.size(); ++f) failed(i, r.failures[f].game, r.failures[f].message);
       } else {
         GivenGame given;
         std::string error;

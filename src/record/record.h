@@ -25,15 +25,16 @@ namespace record {
 // directory", "the file is empty", ...) when it cannot be read.
 bool ReadFileBytes(const std::string& path, std::string& bytes, std::string& error);
 
-// A record's text decoded to UTF-8.
+// A game tree's text decoded to UTF-8.
 struct Decoded {
   std::string text;      // valid UTF-8, without a byte-order mark
   std::string encoding;  // the encoding it was read in ("UTF-8", "CP932", ...)
   std::size_t invalid = 0;  // bytes replaced by U+FFFD
   std::string declared;     // the CA[] value that chose it, as written
   bool unknown = false;     // CA[] named an encoding iconv does not know
+  bool unfit = false;       // CA[] named UTF-16 or UTF-32 for bytes that are not
   bool guessed = false;     // no CA[] and not UTF-8: the encoding is a guess
-  bool fixed = false;       // given by the caller or a byte-order mark
+  bool same = false;        // the bytes are the text: `text` is left empty
 };
 
 // The iconv name for an encoding label as records write it (case and
@@ -42,12 +43,16 @@ struct Decoded {
 // for other names. Empty for an empty label.
 std::string CanonicalEncoding(std::string_view label);
 
-// Decodes a record. `encoding` empty: a byte-order mark, else the first
-// CA[] of the record, else UTF-8 (a guess when the bytes are not UTF-8).
-// Otherwise `encoding` is used whatever CA[] says. Throws (through Stop)
-// when `encoding` is given and iconv does not know it. When the bytes are
-// the text already they are moved into it, leaving `raw` empty.
-Decoded DecodeRecord(std::string& raw, const std::string& encoding);
+// Whether iconv knows an encoding (the empty name counts as known).
+bool KnownEncoding(const std::string& encoding);
+
+// Encodings whose text is not ASCII bytes at all (UTF-16, UTF-32): a file in
+// them is decoded as a whole before it is split into game trees.
+bool WideEncoding(const std::string& encoding);
+
+// The encoding a byte-order mark at the start of `bytes` names ("" when
+// there is none), and the length of the mark.
+std::string ByteOrderMark(std::string_view bytes, std::size_t& length);
 
 // Decodes `raw` in the iconv encoding `encoding`: UTF-8 is validated, every
 // invalid byte replaced by U+FFFD and counted.
@@ -57,9 +62,35 @@ void DecodeAs(std::string_view raw, const std::string& encoding, Decoded& out);
 // beyond U+10FFFF).
 bool ValidUtf8(std::string_view text);
 
-// The warning text for a decoded record ("" when there is nothing to say);
-// `label` names the file.
-std::string EncodingNote(const Decoded& decoded, const std::string& label);
+// The note on a decoded game tree ("" when there is nothing to say).
+std::string EncodingNote(const Decoded& decoded);
+
+// The CA[] properties written in the bytes of a record, in order: where
+// each starts and its value (a plain name, which is ASCII in every
+// encoding handled here).
+struct Declaration {
+  std::size_t at = 0;
+  std::string value;
+};
+std::vector<Declaration> FindDeclarations(std::string_view bytes);
+
+// The game tree whose "(" is at `begin` of `bytes`, found on the bytes and
+// decoded on its own. Its encoding is `fixed` when that is given; else the
+// one its root's CA[] names (the first of `declared`, from `next` on, that
+// lies in its root node when the bytes are read in the encoding it names;
+// `next` is moved past those before `begin`); else UTF-8 (ISO-2022-JP when
+// its seven-bit bytes switch to JIS X 0208), or, when its bytes
+// are not valid UTF-8, the reading among UTF-8, GB18030, Big5, Shift_JIS
+// and Windows-1252 that keeps most of its structure. The tree ends at the
+// ")" that closes its "(", found with the bytes of every multi-byte
+// character (and every stretch of a stateful encoding out of ASCII) taken
+// as one, or at the end of the bytes.
+struct TreeBytes {
+  std::size_t end = 0;  // one past its closing ")", or the size of the bytes
+  Decoded decoded;
+};
+void DecodeTree(std::string_view bytes, std::size_t begin, const std::string& fixed,
+                const std::vector<Declaration>& declared, std::size_t& next, TreeBytes& out);
 
 // ---------------------------------------------------------------------------
 // Games
@@ -97,22 +128,54 @@ struct ParsedGame {
   GameView View() const;
 };
 
-// A record read and parsed, or why it could not be.
-struct Record {
-  std::vector<ParsedGame> games;
-  std::string error;    // set when the record gave no game
-  std::string warning;  // the encoding note
+// A note on a record: on game tree `game` (from 1; 0 for the whole file),
+// of kind "encoding" (how its text was decoded) or "damaged" (what was
+// completed of a record cut short). Messages do not name the file.
+struct Note {
+  int game;
+  std::string kind;
+  std::string message;
 };
 
-// Splits decoded text into its game trees and parses each one. A game tree
-// whose root CA[] names another encoding than the one the record was read
-// in is decoded again from `raw` in its own (unless the encoding was fixed).
-Record ParseRecord(std::string raw, Decoded decoded, const std::string& label);
+// A game tree of a record that gave no game, and why.
+struct TreeFailure {
+  int game;
+  std::string message;
+};
+
+// A record read and parsed. Game trees are numbered in the order they stand
+// in the file (those wrapped in an outer pair of parentheses counted one by
+// one, the wrapping pair not); a tree that is no game keeps its number as a
+// failure, and the others are kept.
+struct Record {
+  std::vector<ParsedGame> games;      // each with .index its tree number
+  std::vector<TreeFailure> failures;  // trees that are not games
+  std::vector<Note> notes;            // one per tree and kind at most
+  std::string error;  // set when the file as a whole gave nothing
+};
+
+// The largest text of one game tree (positions are 32-bit), and the largest
+// string R holds (a node's text, a value).
+constexpr std::size_t kMaxTreeText = 0xFFFFFFFFu - 1u;
+constexpr std::size_t kMaxRString = 0x7FFFFFFFu;
+
+// Why a game tree of `text` bytes (its decoded text) or with a node of
+// `longest` bytes cannot be read; "" when it can.
+std::string SizeFailure(std::size_t text, std::size_t longest);
 
 // Reads, decodes and parses the record in a file (`path`) or given as bytes
-// (`bytes`, with `path` empty); `label` names it in messages.
+// (`bytes`, with `path` empty). `encoding` empty: each game tree is decoded
+// in its own CA[] or guessed (a byte-order mark decides for the whole file);
+// otherwise `encoding` is used whatever CA[] says, and when iconv does not
+// know it the call stops (through Stop). Text between game trees is
+// ignored, but every "(" there starts one. `label` names the record for
+// the callers' messages and is not used here: notes do not name the file.
 Record ReadRecord(const std::string& path, std::string bytes, const std::string& encoding,
                   const std::string& label);
+
+// The notes and failures of a record as lines naming the file (`label`)
+// and the game: "label, game 2: message" ("label: message" for the file).
+std::string NoteLines(const Record& record, const std::string& label, bool failures);
 
 // ---------------------------------------------------------------------------
 // What can go wrong with one game
