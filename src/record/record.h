@@ -21,9 +21,29 @@ namespace record {
 // ---------------------------------------------------------------------------
 // Files and encodings
 
-// The bytes of a file. False with `error` set ("no such file", "is a
-// directory", "the file is empty", ...) when it cannot be read.
+// The bytes of a regular file (files.cpp). False with `error` set ("no such
+// file", "is a directory", "is a FIFO", "is a socket", "is a device", "the
+// file is empty", "the file is larger than 2 GB", ...) when it cannot be
+// read; what is not a regular file is refused before anything is read, so
+// that a FIFO never blocks. Long reads poll for a user interrupt.
 bool ReadFileBytes(const std::string& path, std::string& bytes, std::string& error);
+
+// Writes `bytes` as the whole content of the regular file `path` (files.cpp):
+// a temporary file in the same folder (".ishikor-XXXXXX"), written, synced
+// and renamed over the target, the folder synced. A symbolic link is
+// followed to the file it ends at. Refused, with `error` set to the reason
+// and nothing changed ("it is a folder", "it is a FIFO, not a regular file",
+// "it is a symbolic link to nothing (...)", "there is no folder '...'",
+// ...): a target that exists and is not a regular file; a dangling link or
+// a link loop; an open file of /proc (/dev/stdout, /dev/fd/N); a file the
+// user may not write in place; a file whose identity a new file could not
+// keep: one with other hard links, or (unless the user may give files away,
+// as root may) one owned by another user or group. Such files are never
+// written in place either, as a failure half way would leave them cut
+// short. The new file keeps the mode, owner and group of the old one; a
+// new file gets 0666 less the umask. On any failure the temporary file is
+// removed and the target left as it was.
+bool WriteFileSafely(const std::string& path, std::string_view bytes, std::string& error);
 
 // A record's text decoded to UTF-8.
 struct Decoded {
