@@ -234,27 +234,17 @@ bool ReadFileBytes(const std::string& path, std::string& bytes, std::string& err
     return false;
   }
   // Room for the whole file at once (and for the parentheses a record cut
-  // short gets), so that reading never copies what it read.
-  bytes.reserve(static_cast<std::size_t>(status.st_size) + 64);
+  // short gets): the size fstat() gives is read straight into the string,
+  // what comes after it (a file that grows) through a buffer.
+  const auto expected = static_cast<std::size_t>(status.st_size);
+  bytes.reserve(expected + 64);
+  bytes.resize(expected);
   std::size_t used = 0, polled = 0;
+  char buffer[65536];
   for (;;) {
-    if (used >= kLargest) {
-      // The file grew while it was read: is there more?
-      char probe;
-      ssize_t more;
-      do {
-        more = ::read(file.fd, &probe, 1);
-      } while (more < 0 && errno == EINTR);
-      if (more != 0) {
-        bytes.clear();
-        error = more > 0 ? "the file is larger than 2 GB" : "the file could not be read";
-        return false;
-      }
-      break;
-    }
-    const std::size_t want = std::min(kChunk, kLargest - used);
-    bytes.resize(used + want);
-    const ssize_t got = ::read(file.fd, &bytes[used], want);
+    const bool direct = used < expected;
+    const std::size_t want = direct ? std::min(kChunk, expected - used) : sizeof buffer;
+    const ssize_t got = ::read(file.fd, direct ? &bytes[used] : buffer, want);
     if (got < 0) {
       if (errno == EINTR) continue;
       const int code = errno;
@@ -263,7 +253,17 @@ bool ReadFileBytes(const std::string& path, std::string& bytes, std::string& err
       return false;
     }
     if (got == 0) break;
-    used += static_cast<std::size_t>(got);
+    const auto n = static_cast<std::size_t>(got);
+    if (used + n > kLargest) {
+      bytes.clear();
+      error = "the file is larger than 2 GB";
+      return false;
+    }
+    if (!direct) {
+      bytes.resize(used);
+      bytes.append(buffer, n);
+    }
+    used += n;
     if (used - polled >= kPollBytes) {
       polled = used;
       CheckInterrupt();
