@@ -201,23 +201,23 @@ struct Temporary {
 
 bool ReadFileBytes(const std::string& path, std::string& bytes, std::string& error) {
   bytes.clear();
+  // What is no regular file is not even opened (opening a device may do
+  // something); the descriptor is checked again below, as the path may
+  // change in between.
+  struct stat status;
+  if (::stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) {
+    error = NotRegular(status.st_mode);
+    return false;
+  }
   Descriptor file;
   // Not blocking: opening a FIFO without a writer returns at once (a read
   // would then wait for one). No controlling terminal is taken from a tty.
   file.fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   if (file.fd < 0) {
     const int code = errno;
-    struct stat status;
-    if (code == ENOENT || code == ENOTDIR) {
-      error = "no such file";
-    } else if (::stat(path.c_str(), &status) == 0 && !NotRegular(status.st_mode).empty()) {
-      error = NotRegular(status.st_mode);  // a socket does not open at all
-    } else {
-      error = Reason(code);
-    }
+    error = code == ENOENT || code == ENOTDIR ? "no such file" : Reason(code);
     return false;
   }
-  struct stat status;
   if (::fstat(file.fd, &status) != 0) {
     error = Reason(errno);
     return false;
