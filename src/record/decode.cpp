@@ -539,56 +539,6 @@ void GuessTree(std::string_view bytes, std::size_t begin, TreeBytes& out) {
 
 }  // namespace
 
-bool ReadFileBytes(const std::string& path, std::string& bytes, std::string& error) {
-  namespace fs = std::filesystem;
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) {
-    // Why: the path names nothing, a folder, or what may not be read.
-    std::error_code code;
-    const fs::file_status status = fs::status(fs::path(path), code);
-    if (code || !fs::exists(status)) {
-      error = "no such file";
-    } else if (fs::is_directory(status)) {
-      error = "is a directory";
-    } else {
-      error = std::strerror(errno);
-      if (!error.empty()) error[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(error[0])));
-    }
-    return false;
-  }
-  bytes.clear();
-  // Room for the whole file at once (and for the parentheses a record cut
-  // short gets), so that reading never copies what it read.
-  if (std::fseek(file, 0, SEEK_END) == 0) {
-    const long expected = std::ftell(file);
-    if (expected > 0 && expected < 2147483647L) bytes.reserve(static_cast<std::size_t>(expected) + 64);
-    std::rewind(file);
-  }
-  char buffer[65536];
-  std::size_t got = 0;
-  while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
-    if (bytes.size() + got > 2147483647u) {
-      std::fclose(file);
-      error = "the file is larger than 2 GB";
-      return false;
-    }
-    bytes.append(buffer, got);
-  }
-  const bool failed = std::ferror(file) != 0;
-  std::fclose(file);
-  if (failed) {
-    // A folder opens on some systems, and reading it fails.
-    std::error_code code;
-    error = fs::is_directory(fs::path(path), code) ? "is a directory" : "the file could not be read";
-    return false;
-  }
-  if (bytes.empty()) {
-    error = "the file is empty";
-    return false;
-  }
-  return true;
-}
-
 std::string CanonicalEncoding(std::string_view label) {
   const std::string key = Lowered(label);
   if (key.empty()) return std::string();

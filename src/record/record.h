@@ -21,9 +21,29 @@ namespace record {
 // ---------------------------------------------------------------------------
 // Files and encodings
 
-// The bytes of a file. False with `error` set ("no such file", "is a
-// directory", "the file is empty", ...) when it cannot be read.
+// The bytes of a regular file (files.cpp). False with `error` set ("no such
+// file", "is a directory", "is a FIFO", "is a socket", "is a device", "the
+// file is empty", "the file is larger than 2 GB", ...) when it cannot be
+// read; what is not a regular file is refused before anything is read, so
+// that a FIFO never blocks. Long reads poll for a user interrupt.
 bool ReadFileBytes(const std::string& path, std::string& bytes, std::string& error);
+
+// Writes `bytes` as the whole content of the regular file `path` (files.cpp):
+// a temporary file in the same folder (".ishikor-XXXXXX"), written, synced
+// and renamed over the target, the folder synced. A symbolic link is
+// followed to the file it ends at. Refused, with `error` set to the reason
+// and nothing changed ("it is a folder", "it is a FIFO, not a regular file",
+// "it is a symbolic link to nothing (...)", "there is no folder '...'",
+// ...): a target that exists and is not a regular file; a dangling link or
+// a link loop; an open file of /proc (/dev/stdout, /dev/fd/N); a file the
+// user may not write in place; a file whose identity a new file could not
+// keep: one with other hard links, or (unless the user may give files away,
+// as root may) one owned by another user or group. Such files are never
+// written in place either, as a failure half way would leave them cut
+// short. The new file keeps the mode, owner and group of the old one; a
+// new file gets 0666 less the umask. On any failure the temporary file is
+// removed and the target left as it was.
+bool WriteFileSafely(const std::string& path, std::string_view bytes, std::string& error);
 
 // A game tree's text decoded to UTF-8.
 struct Decoded {
@@ -188,7 +208,8 @@ struct Failure {
   int node = 0;         // counted from 1
   int color = 0;        // 1 black, 2 white
   std::string point;    // the value as written ("gd")
-  std::string reason;   // "on an occupied point", "a suicide", "off the board"
+  std::string reason;   // "on an occupied point", "a suicide", "off the board",
+                        // "retakes a ko"
   explicit operator bool() const { return kind != kNone; }
 };
 
@@ -226,6 +247,16 @@ Failure GameStones(const GameView& game, int size, const std::vector<bool>& want
 
 // ---------------------------------------------------------------------------
 // Replays
+//
+// Every replay takes `ko`: false (the default), moves are refused only when
+// they are off the board, on an occupied point or a suicide, as the board
+// engine's own routines refuse them; true, the immediate retake of a
+// single-stone ko is refused too ("retakes a ko"). A single-stone ko: a
+// move took exactly one stone, and the stone it played stands alone with
+// the point it emptied as its only liberty; the retake is the next move, by
+// the other colour, on that point, taking exactly that stone back. A pass,
+// any other move or a setup stone put on the board in between ends the ko.
+// Over a tree, each line keeps the ko of its own position.
 
 // The position after the stones of a path.
 struct Position {
@@ -243,31 +274,46 @@ struct Position {
 // Replays the stones of `path` (node numbers from 0). On an illegal move the
 // failure is returned and `position` holds the position before it.
 Failure ReplayPath(const GameView& game, int size, const std::vector<std::int32_t>& path,
-                   Position& position);
+                   Position& position, bool ko = false);
 
 // The moves of a game, one row per B or W value: along the main line, or of
-// every node in tree order. Rows are appended to the columns.
+// every node in tree order (depth-first, children in list order). Rows are
+// appended to the columns.
 struct MoveRows {
   std::vector<int> node;      // from 1
   std::vector<int> move;      // number along its line, passes counted
   std::vector<int> color;     // 1 black, 2 white
   std::vector<int> x, y;      // from 1, 0 for a pass
   std::vector<int> captured;  // stones the move took off
+  // The row of the move before it on its line, counted from 1 within the
+  // game (0 for the game's first move): the previous row along the main
+  // line; over the tree, the last move on the path from the root.
+  std::vector<int> parent;
+  // The number of its line: 1 the main line; over the tree, lines are
+  // numbered in the depth-first order of the walk, a new number each time
+  // a node that is not its parent's first child starts one (the main line
+  // only: always 1).
+  std::vector<int> variation;
   std::size_t size() const { return node.size(); }
   void Truncate(std::size_t rows);
 };
-Failure GameMoves(const GameView& game, int size, bool variations, MoveRows& rows);
+// On an illegal move (or any failure) the failure is returned and the rows
+// of the moves played before it stay appended (over the tree: every row the
+// walk produced before it, other lines included); a caller that wants none
+// of a failed game truncates them (MoveRows::Truncate).
+Failure GameMoves(const GameView& game, int size, bool variations, MoveRows& rows,
+                  bool ko = false);
 
 // Every change of a board point over the whole tree, depth-first: the
 // transitions data frame of the engine, node ids from 1.
-Failure ReplayTree(const GameView& game, int size, DataFrame& frame);
+Failure ReplayTree(const GameView& game, int size, DataFrame& frame, bool ko = false);
 
 // Boards of the main line after the given numbers of moves (negative: all
 // of them; each clamped to the moves the line has when `clamp`, else a
 // failure), appended to `boards`
 // (size * size values each, column-major [y, x]).
 Failure MainLineBoards(const GameView& game, int size, const std::vector<int>& moves,
-                       bool clamp, std::vector<int>& boards);
+                       bool clamp, std::vector<int>& boards, bool ko = false);
 
 // ---------------------------------------------------------------------------
 // Game facts
