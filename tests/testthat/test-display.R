@@ -219,6 +219,9 @@ plotted <- function(p, width = 480L, ...) {
   plot(p, ...)
   gx <- graphics::grconvertX(0:1, "user", "device")
   gy <- graphics::grconvertY(0:1, "user", "device")
+  # The height in pixels the device's font gives a digit at cex 1.
+  digit <- abs(diff(graphics::grconvertY(c(0, graphics::strheight("0")),
+                                         "user", "device")))
   grDevices::dev.off(dev)
   img <- png::readPNG(f)
   colour <- function(ux, uy) {
@@ -231,7 +234,7 @@ plotted <- function(p, width = 480L, ...) {
     rgb
   }
   size <- if (inherits(p, "ishikor_game")) board_size(p) else p$size
-  list(colour = colour, unit = gx[2L] - gx[1L], size = size)
+  list(colour = colour, unit = gx[2L] - gx[1L], size = size, digit = digit)
 }
 
 brightness <- function(rgb) rowMeans(rgb)
@@ -269,11 +272,9 @@ test_that("the plot shows stones, empty points and the last move", {
 })
 
 test_that("coordinate labels neither overlap nor vanish", {
-  cases <- list(list(size = 9L, width = 480L, height = 8),
-                list(size = 19L, width = 480L, height = 7),
-                list(size = 19L, width = 1200L, height = 12),
-                list(size = 37L, width = 480L, height = 4),
-                list(size = 37L, width = 1200L, height = 8))
+  cases <- list(list(size = 9L, width = 480L), list(size = 19L, width = 480L),
+                list(size = 19L, width = 1200L), list(size = 37L, width = 480L),
+                list(size = 37L, width = 1200L))
   for (case in cases) {
     size <- case$size
     p <- position(read_sgf(text = sprintf("(;SZ[%d])", size)))
@@ -298,12 +299,21 @@ test_that("coordinate labels neither overlap nor vanish", {
           "ink between rows %d and %d of %d", k, k + 1L, size))
       }
     }
-    # The height of the ink of a row label, in pixels.
+    # The height of the ink of a row label, in pixels, against the height
+    # the labels are given: label_height line spacings, capped at
+    # label_cex_max digits of the device's font. The ink of a font's digits
+    # stands within a few tenths of the height the device reports for them,
+    # and its edges are cut by the sampling and the threshold: half to one
+    # and a half times the wanted height holds for any font, while labels
+    # at a fixed text size fail on the small or the large boards.
     ink <- outer(left, seq(size - 0.45, size + 0.45, by = step), dark)
     rows <- which(colSums(ink) > 0)
-    expect_gte((max(rows) - min(rows)) * step * pic$unit, case$height,
-               label = sprintf("label height at %d lines, %d pixels", size,
-                               case$width))
+    wanted <- min(label_height * pic$unit, label_cex_max * pic$digit)
+    measured <- (max(rows) - min(rows) + 1) * step * pic$unit
+    expect_gte(measured, 0.5 * wanted, label = sprintf(
+      "label height at %d lines, %d pixels", size, case$width))
+    expect_lte(measured, 1.5 * wanted, label = sprintf(
+      "label height at %d lines, %d pixels", size, case$width))
   }
 })
 
