@@ -2,11 +2,14 @@
 % Please edit documentation in R/plot.R, R/position.R, R/print.R
 \name{plot.ishikor_position}
 \alias{plot.ishikor_position}
+\alias{plot.ishikor_game}
 \alias{position}
 \alias{print.ishikor_position}
 \title{The position at a node of a game}
 \usage{
-\method{plot}{ishikor_position}(x, numbers = FALSE, main = NULL, ...)
+\method{plot}{ishikor_position}(x, numbers = FALSE, main = NULL, markup = FALSE, ...)
+
+\method{plot}{ishikor_game}(x, node = NULL, move = NULL, ...)
 
 position(game, node = NULL, move = NULL, illegal = c("error", "truncate"))
 
@@ -20,15 +23,22 @@ position(game, node = NULL, move = NULL, illegal = c("error", "truncate"))
 \item{main}{The title; by default the players. Shown like the strings
 of the record (at most 120 characters).}
 
+\item{markup}{Whether to draw the markup of the node: labels
+(\code{LB}), triangles (\code{TR}), squares (\code{SQ}), circles
+(\code{CR}), crosses (\code{MA}), selected (\code{SL}) and dimmed
+(\code{DD}) points. Markup on points off the board, or that cannot be
+read as points, is left out with a warning of class
+\code{"ishikor_markup_warning"}.}
+
 \item{...}{Ignored by \code{print}; passed to \code{plot.window} by
 \code{plot}.}
-
-\item{game}{A game read by \code{\link{read_sgf}}.}
 
 \item{node}{The node number; by default the last node of the main line.}
 
 \item{move}{Instead of \code{node}: the node of the main line where move
 number \code{move} is played (0 for the position before the first move).}
+
+\item{game}{A game read by \code{\link{read_sgf}}.}
 
 \item{illegal}{\code{"error"} or \code{"truncate"}: what an illegal move
 on the path does.}
@@ -51,7 +61,13 @@ An object of class \code{"ishikor_position"}, a list with
       \code{move});}
     \item{\code{players}}{the names of black and white;}
     \item{\code{result}}{the result of the game as written in the record
-      (\code{RE}), \code{NA} when it has none.}
+      (\code{RE}), \code{NA} when it has none;}
+    \item{\code{markup}}{the markup of the node: one row per point of its
+      \code{LB}, \code{TR}, \code{SQ}, \code{CR}, \code{MA}, \code{SL}
+      and \code{DD} values (rectangles expanded), with the columns
+      \code{x}, \code{y} (\code{NA} for a value that is no point),
+      \code{type} (the property), \code{label} (the text of a label,
+      else \code{NA}) and \code{value} (as written).}
   }
 }
 \description{
@@ -61,6 +77,9 @@ the nodes of that path are replayed, so an illegal stone in another
 variation does not matter.
 }
 \details{
+\code{plot} of a game plots its position at \code{node} or
+  \code{move} (by default the end of the main line).
+
 An illegal move on the path (on an occupied point, a suicide, or a point
 off the board) is an error of class \code{"ishikor_illegal_move"} (and
 \code{"ishikor_error"}) whose message names the file, the game (when the
