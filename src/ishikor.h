@@ -1,5 +1,6 @@
 // The library's C interface: the .Call entry points, exported by name
-// (nothing is registered with R). All are defined in src/entry/entry_points.cpp.
+// (nothing is registered with R). All are defined in src/entry/entry_points.cpp but
+// the viewer's, in src/entry/view.cpp.
 #ifndef ISHIKOR_ISHIKOR_H
 #define ISHIKOR_ISHIKOR_H
 
@@ -36,6 +37,9 @@ SEXP ishikor_read_records(SEXP sources, SEXP is_path, SEXP encoding, SEXP labels
 SEXP ishikor_replay(SEXP game);
 SEXP ishikor_stones(SEXP game, SEXP nodes);
 SEXP ishikor_write_sgf(SEXP games, SEXP nodes);
+
+// The interactive viewer (src/entry/view.cpp).
+SEXP ishikor_view_data(SEXP game);
 
 #ifdef __cplusplus
 }

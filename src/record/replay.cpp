@@ -73,35 +73,6 @@ std::vector<bool> Flags(std::size_t n, const std::vector<std::int32_t>& nodes) {
   return flags;
 }
 
-// Depth-first over the tree from the root, children in list order: `enter`
-// plays a node (a failure stops the walk); the engine is rewound to the
-// state it had on entry when the walk leaves a node.
-template <typename Enter>
-Failure WalkTree(const GameView& game, Kobanto& engine, Enter enter) {
-  struct Visit {
-    std::int32_t node;
-    Kobanto::Snapshot entry;
-    std::size_t next_child;
-  };
-  std::vector<Visit> stack;
-  auto visit = [&](std::int32_t node) {
-    stack.push_back(Visit{node, engine.Save(), 0});
-    return enter(node);
-  };
-  if (Failure failure = visit(0)) return failure;
-  while (!stack.empty()) {
-    Visit& top = stack.back();
-    const auto kids = (*game.children)[static_cast<std::size_t>(top.node)];
-    if (top.next_child < kids.size()) {
-      if (Failure failure = visit(kids[top.next_child++])) return failure;
-      continue;
-    }
-    engine.Restore(top.entry);
-    stack.pop_back();
-  }
-  return Failure();
-}
-
 // Copies the engine's board into `out` (column-major [y, x]).
 void CopyBoard(const Kobanto& engine, int size, int* out) {
   for (int x = 1; x <= size; ++x) {
