@@ -2,7 +2,8 @@
 // show against what R expects. Usage: node check-view.js cases.json
 // results.json. The cases name the pages and, step by step, keys to
 // press, elements to click and what the page must then show (the node,
-// the stones as data-point/data-color, the comment, the marks, text).
+// the stones as data-point/data-color, the comment, the marks, text, or
+// text to wait for). A page may be served from `local` (a Shiny app).
 // The results list every mismatch, console error and network request.
 "use strict";
 const fs = require("fs");
@@ -82,7 +83,10 @@ async function main() {
       page.on("dialog", async (d) => { failures.push(`${c.name}: a dialog opened: ${d.message()}`); await d.dismiss(); });
       await page.setRequestInterception(true);
       page.on("request", (r) => {
-        if (r.url().startsWith("file:") || r.url().startsWith("data:")) return r.continue();
+        // Browsers ask a server for its icon on their own.
+        if (r.url().endsWith("/favicon.ico")) return r.respond({ status: 204, body: "" });
+        const local = c.local && r.url().startsWith(c.local);
+        if (local || r.url().startsWith("file:") || r.url().startsWith("data:")) return r.continue();
         failures.push(`${c.name}: request to ${r.url()}`);
         r.abort();
       });
@@ -103,6 +107,20 @@ async function main() {
           await e.click();
         }
         if (s.check) await page.click(s.check);
+        if (s.waitText) {
+          try {
+            await page.waitForFunction((sel, text) => {
+              const e = document.querySelector(sel);
+              return e && e.textContent.trim() === text;
+            }, { timeout: 10000 }, s.waitText.selector, s.waitText.text);
+          } catch (e) {
+            const now = await page.evaluate((sel) => {
+              const e = document.querySelector(sel);
+              return e ? e.textContent : null;
+            }, s.waitText.selector);
+            failures.push(`${label}: ${s.waitText.selector} shows ${JSON.stringify(now)}, expected ${JSON.stringify(s.waitText.text)}`);
+          }
+        }
         if (s.timing) timings[`${c.name}: ${s.timing}`] = Date.now() - t0;
         if (s.expect) compare(label, await shown(page), s.expect, failures);
         if (s.screenshot && cases.screenshots) {

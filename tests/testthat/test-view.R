@@ -170,15 +170,34 @@ save_page <- function(widget, dir, name) {
   paste0("file://", normalizePath(file))
 }
 
-test_that("the page shows each position, variation, comment and mark, and runs no string", {
+# Skips unless node, npm and chromium are there.
+needs_browser <- function() {
   skip_if_not_installed("htmlwidgets")
   skip_if_not_installed("jsonlite")
-  node <- Sys.which("node")
-  skip_if(!nzchar(node), "node is not installed: the browser check needs node")
-  chromium <- chromium_path()
-  skip_if(!nzchar(chromium), "chromium is not installed: the browser check needs it")
-  modules <- browser_modules()
-  skip_if(!nzchar(modules), "npm is not installed: the browser check needs it")
+  skip_if(!nzchar(Sys.which("node")), "node is not installed: the browser check needs node")
+  skip_if(!nzchar(chromium_path()), "chromium is not installed: the browser check needs it")
+  skip_if(!nzchar(browser_modules()), "npm is not installed: the browser check needs it")
+}
+
+# Runs the pages' steps in chromium (tests/browser/check-view.js); the
+# mismatches found.
+run_browser <- function(pages, dir) {
+  shots <- Sys.getenv("ISHIKOR_SCREENSHOTS")
+  cases <- list(chromium = chromium_path(),
+                screenshots = if (nzchar(shots)) normalizePath(shots) else "", pages = pages)
+  cases_file <- file.path(dir, "cases.json")
+  results_file <- file.path(dir, "results.json")
+  writeLines(jsonlite::toJSON(cases, auto_unbox = TRUE, null = "null"), cases_file)
+  out <- system2(Sys.which("node"), c(shQuote(file.path(browser_modules(), "check-view.js")),
+                                      shQuote(cases_file), shQuote(results_file)),
+                 stdout = TRUE, stderr = TRUE)
+  expect_null(attr(out, "status"), label = paste(out, collapse = "\n"))
+  if (!file.exists(results_file)) return("no results")
+  as.character(unlist(jsonlite::fromJSON(results_file)$failures))
+}
+
+test_that("the page shows each position, variation, comment and mark, and runs no string", {
+  needs_browser()
   dir <- tempfile("view-pages")
   dir.create(dir)
   on.exit(unlink(dir, recursive = TRUE))
@@ -224,15 +243,46 @@ test_that("the page shows each position, variation, comment and mark, and runs n
          expect = list(node = 3L, stones = "A9:B", pwned = NULL,
                        contains = list(faults = "W[aa] on an occupied point")),
          screenshot = "faults.png")))
-  shots <- Sys.getenv("ISHIKOR_SCREENSHOTS")
-  cases <- list(chromium = chromium, screenshots = if (nzchar(shots)) normalizePath(shots) else "",
-                pages = list(replay, phone, bad))
-  cases_file <- file.path(dir, "cases.json")
-  results_file <- file.path(dir, "results.json")
-  writeLines(jsonlite::toJSON(cases, auto_unbox = TRUE, null = "null"), cases_file)
-  out <- system2(node, c(shQuote(file.path(modules, "check-view.js")), shQuote(cases_file),
-                         shQuote(results_file)), stdout = TRUE, stderr = TRUE)
-  expect_null(attr(out, "status"), label = paste(out, collapse = "\n"))
-  results <- jsonlite::fromJSON(results_file)
-  expect_equal(as.character(unlist(results$failures)), character())
+  expect_equal(run_browser(list(replay, phone, bad), dir), character())
+})
+
+test_that("in a Shiny app the server hears the node shown and can set it", {
+  needs_browser()
+  skip_if_not_installed("shiny")
+  dir <- tempfile("view-app")
+  dir.create(dir)
+  pid_file <- file.path(dir, "pid")
+  port <- httpuv::randomPort()
+  app <- file.path(dir, "app.R")
+  writeLines(c(
+    "library(shiny); library(ishikor)",
+    sprintf("writeLines(as.character(Sys.getpid()), %s)", deparse(pid_file)),
+    sprintf("game <- read_sgf(text = %s)", deparse(view_sgf)),
+    "ui <- fluidPage(actionButton('go', 'go'), textOutput('shown'), viewOutput('board'))",
+    "server <- function(input, output, session) {",
+    "  output$board <- renderView(view(game))",
+    "  output$shown <- renderText(paste('node', input$board_node))",
+    "  observeEvent(input$go, view_node(session, 'board', 8))",
+    "}",
+    sprintf("runApp(shinyApp(ui, server), port = %d, launch.browser = FALSE)", port)), app)
+  system2(file.path(R.home("bin"), "Rscript"), shQuote(app), wait = FALSE,
+          stdout = file.path(dir, "log"), stderr = file.path(dir, "log"))
+  on.exit({
+    if (file.exists(pid_file)) tools::pskill(as.integer(readLines(pid_file)))
+    unlink(dir, recursive = TRUE)
+  })
+  url <- sprintf("http://127.0.0.1:%d/", port)
+  up <- FALSE
+  for (i in 1:100) {
+    up <- tryCatch({ suppressWarnings(readLines(url, warn = FALSE)); TRUE }, error = function(e) FALSE)
+    if (up) break
+    Sys.sleep(0.2)
+  }
+  expect_true(up, label = paste(readLines(file.path(dir, "log")), collapse = "\n"))
+  page <- list(name = "shiny", url = url, local = url, steps = list(
+    list(waitText = list(selector = "#shown", text = "node 1")),
+    list(key = "ArrowRight", times = 2L, waitText = list(selector = "#shown", text = "node 3")),
+    list(click = "#go", waitText = list(selector = "#shown", text = "node 8"),
+         expect = list(node = 8L, stones = position_stones(position(read_sgf(text = view_sgf), node = 8))))))
+  expect_equal(run_browser(list(page), dir), character())
 })

@@ -355,7 +355,8 @@
     }
     if (this.line[this.depth[k]] !== k) this.makeLine();
     this.show(fromSlider);
-    if (window.HTMLWidgets && HTMLWidgets.shinyMode && window.Shiny && this.el.id) {
+    if (window.HTMLWidgets && HTMLWidgets.shinyMode && window.Shiny && this.el.id &&
+        typeof Shiny.setInputValue === "function") {
       Shiny.setInputValue(this.el.id + "_node", k + 1);
     }
   };
