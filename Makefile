@@ -2,6 +2,7 @@
 #
 #   make demo       install what is missing, build, run the main job
 #   make test       install what is missing, build, run the whole test suite
+#   make browser-test  the browser check of view() in headless chromium
 #   make sanitize   the test suite against an ASan/UBSan build of the library
 #   make check      R CMD build + R CMD check --no-manual on the tarball
 #   make bench      ishikor beside its peers (npm packages in bench/), one table
@@ -21,9 +22,10 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 export MAKEFLAGS_R := -j$(JOBS)
 
 DEBS := r-base-dev r-cran-rcpp r-cran-testthat r-cran-png r-cran-future \
-  r-cran-future.apply r-cran-progressr r-cran-dbi r-cran-rsqlite
+  r-cran-future.apply r-cran-progressr r-cran-htmlwidgets r-cran-shiny \
+  r-cran-dbi r-cran-rsqlite
 
-.PHONY: deps install demo test sanitize sanitize-build check man clean bench fuzz valgrind
+.PHONY: deps install demo test browser-test sanitize sanitize-build check man clean bench fuzz valgrind
 
 deps:
 	@bash tools/ensure-debs.sh $(DEBS) $(EXTRA_DEBS)
@@ -45,6 +47,15 @@ demo: install
 
 test: install
 	R_LIBS=$(R_LIB) Rscript tests/run.R
+
+# The browser check of view() alone (test-view.R): Debian's chromium driven
+# from node by the puppeteer-core of tests/browser/package-lock.json, with
+# screenshots of a few states in tests/browser/screenshots/.
+browser-test: install
+	@bash tools/ensure-debs.sh chromium nodejs
+	@command -v npm > /dev/null || bash tools/ensure-debs.sh npm
+	cd tests/browser && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error
+	ISHIKOR_SCREENSHOTS=$(CURDIR)/tests/browser/screenshots R_LIBS=$(R_LIB) Rscript tests/run.R view
 
 # The library compiled with AddressSanitizer and UndefinedBehaviorSanitizer,
 # built from a copy of the sources so that its objects never mix with the

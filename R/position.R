@@ -48,7 +48,13 @@
 #'       \code{move});}
 #'     \item{\code{players}}{the names of black and white;}
 #'     \item{\code{result}}{the result of the game as written in the record
-#'       (\code{RE}), \code{NA} when it has none.}
+#'       (\code{RE}), \code{NA} when it has none;}
+#'     \item{\code{markup}}{the markup of the node: one row per point of its
+#'       \code{LB}, \code{TR}, \code{SQ}, \code{CR}, \code{MA}, \code{SL}
+#'       and \code{DD} values (rectangles expanded), with the columns
+#'       \code{x}, \code{y} (\code{NA} for a value that is no point),
+#'       \code{type} (the property), \code{label} (the text of a label,
+#'       else \code{NA}) and \code{value} (as written).}
 #'   }
 #' @examples
 #' path <- system.file("extdata", "gnugo-selfplay.sgf", package = "ishikor")
@@ -90,7 +96,8 @@ position <- function(game, node = NULL, move = NULL,
   structure(list(board = board, size = res$size, node = res$node, move = res$move,
                  captured = c(black = res$captured[1L], white = res$captured[2L]),
                  last = res$last, moves = res$moves, players = res$players,
-                 result = res$result),
+                 result = res$result,
+                 markup = node_markup(game$properties, res$node)),
             class = "ishikor_position")
 }
 

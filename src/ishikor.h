@@ -1,6 +1,6 @@
 // The library's C interface: the .Call entry points, exported by name
-// (nothing is registered with R). All are defined in src/entry/entry_points.cpp,
-// but for ishikor_write_file (src/entry/files.cpp).
+// (nothing is registered with R). All are defined in src/entry/entry_points.cpp
+// but ishikor_write_file (src/entry/files.cpp) and the viewer's (src/entry/view.cpp).
 #ifndef ISHIKOR_ISHIKOR_H
 #define ISHIKOR_ISHIKOR_H
 
@@ -40,6 +40,9 @@ SEXP ishikor_write_sgf(SEXP games, SEXP nodes);
 
 // Writing files.
 SEXP ishikor_write_file(SEXP text, SEXP path);
+
+// The interactive viewer (src/entry/view.cpp).
+SEXP ishikor_view_data(SEXP game);
 
 #ifdef __cplusplus
 }

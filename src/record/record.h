@@ -327,6 +327,39 @@ struct Info {
 };
 Failure GameInfo(const GameView& game, Info& info);
 
+// ---------------------------------------------------------------------------
+// Walks
+
+// Depth-first over the tree from the root, children in list order, with an
+// explicit stack: `enter(node)` plays a node on `engine` (the board engine)
+// and returns a Failure, which stops the walk; the engine is rewound to the
+// state it had on entry when the walk leaves a node.
+template <typename Engine, typename Enter>
+Failure WalkTree(const GameView& game, Engine& engine, Enter enter) {
+  struct Visit {
+    std::int32_t node;
+    decltype(engine.Save()) entry;
+    std::size_t next_child;
+  };
+  std::vector<Visit> stack;
+  auto visit = [&](std::int32_t node) {
+    stack.push_back(Visit{node, engine.Save(), 0});
+    return enter(node);
+  };
+  if (Failure failure = visit(0)) return failure;
+  while (!stack.empty()) {
+    Visit& top = stack.back();
+    const auto kids = (*game.children)[static_cast<std::size_t>(top.node)];
+    if (top.next_child < kids.size()) {
+      if (Failure failure = visit(kids[top.next_child++])) return failure;
+      continue;
+    }
+    engine.Restore(top.entry);
+    stack.pop_back();
+  }
+  return Failure();
+}
+
 }  // namespace record
 }  // namespace ishikor
 

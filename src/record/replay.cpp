@@ -125,37 +125,22 @@ std::vector<bool> Flags(std::size_t n, const std::vector<std::int32_t>& nodes) {
   return flags;
 }
 
-// Depth-first over the tree from the root, children in list order: `enter`
-// plays a node (a failure stops the walk); the engine (and the ko, when
-// `ko` is not null) is rewound to the state it had on entry when the walk
-// leaves a node.
-template <typename Enter>
-Failure WalkTree(const GameView& game, Kobanto& engine, Ko* ko, Enter enter) {
-  struct Visit {
-    std::int32_t node;
-    Kobanto::Snapshot entry;
+// The engine as WalkTree() rewinds it: the board, and the ko of the
+// position when the rule is on (`ko` not null), saved on entering a node and
+// restored on leaving it, so that each line keeps its own ko.
+struct KoEngine {
+  Kobanto& engine;
+  Ko* ko;
+  struct Snapshot {
+    Kobanto::Snapshot board;
     Ko ko;
-    std::size_t next_child;
   };
-  std::vector<Visit> stack;
-  auto visit = [&](std::int32_t node) {
-    stack.push_back(Visit{node, engine.Save(), ko != nullptr ? *ko : Ko(), 0});
-    return enter(node);
-  };
-  if (Failure failure = visit(0)) return failure;
-  while (!stack.empty()) {
-    Visit& top = stack.back();
-    const auto kids = (*game.children)[static_cast<std::size_t>(top.node)];
-    if (top.next_child < kids.size()) {
-      if (Failure failure = visit(kids[top.next_child++])) return failure;
-      continue;
-    }
-    engine.Restore(top.entry);
-    if (ko != nullptr) *ko = top.ko;
-    stack.pop_back();
+  Snapshot Save() const { return Snapshot{engine.Save(), ko != nullptr ? *ko : Ko()}; }
+  void Restore(const Snapshot& s) {
+    engine.Restore(s.board);
+    if (ko != nullptr) *ko = s.ko;
   }
-  return Failure();
-}
+};
 
 // Copies the engine's board into `out` (column-major [y, x]).
 void CopyBoard(const Kobanto& engine, int size, int* out) {
@@ -264,7 +249,10 @@ Failure GameMoves(const GameView& game, int size, bool variations, MoveRows& row
       last[k] = static_cast<int>(rows.size() - base);
     });
   };
-  if (variations) return WalkTree(game, engine, ko ? &state : nullptr, play);
+  if (variations) {
+    KoEngine walked{engine, ko ? &state : nullptr};
+    return WalkTree(game, walked, play);
+  }
   for (const std::int32_t node : line) {
     if (Failure failure = play(node)) return failure;
   }
@@ -278,7 +266,8 @@ Failure ReplayTree(const GameView& game, int size, DataFrame& frame, bool ko) {
   Ko state;
   Ko* rule = ko ? &state : nullptr;
   std::vector<Transition> output;
-  Failure failure = WalkTree(game, engine, rule, [&](std::int32_t node) {
+  KoEngine walked{engine, rule};
+  Failure failure = WalkTree(game, walked, [&](std::int32_t node) {
     const std::size_t inherited = engine.History().size();
     Failure f = PlayNode(game, all, node, size, engine, rule, [](std::size_t, std::size_t) {});
     const std::vector<Transition>& history = engine.History();

@@ -12,6 +12,7 @@ all_args_ok <- function(entry, args) {
       string = is.character(a) && length(a) == 1,
       str_vec = is.character(a),
       games = typeof(a) == "list",
+      any = TRUE,
       node_sets = is.null(a) || (typeof(a) == "list" && length(a) == length(args[[1]])))
     if (!ok) return(FALSE)
   }

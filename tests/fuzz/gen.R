@@ -23,7 +23,8 @@ ENTRIES <- list(
   prune_sgf = c(sgf = "string", keep_first = "bool"),
   char_to_coord = c(charvec = "str_vec"),
   expand_rectangle = c(rectvec = "str_vec"),
-  write_sgf = c(games = "games", nodes = "node_sets")
+  write_sgf = c(games = "games", nodes = "node_sets"),
+  view_data = c(game = "any")
 )
 
 pick <- function(x, n = 1) x[sample.int(length(x), n, replace = TRUE)]
@@ -426,7 +427,8 @@ gen_case <- function(entry, seed) {
       n <- pick(c(0, 1, 3, 20))
       list(vapply(seq_len(n), function(i) point_text(), ""))
     },
-    write_sgf = gen_write_parts())
+    write_sgf = gen_write_parts(),
+    view_data = list(gen_view_game()))
   # Arguments of the wrong type, now and then, for every argument.
   kinds <- ENTRIES[[entry]]
   if (coin(0.2)) {
@@ -436,6 +438,26 @@ gen_case <- function(entry, seed) {
     }
   }
   args
+}
+
+# A game for the viewer's data: one of write_sgf's games (broken now and
+# then), with markup rows of any value, or no game at all.
+gen_view_game <- function() {
+  games <- gen_write_parts()[[1]]
+  if (!length(games) || coin(0.05)) return(weird_value())
+  game <- games[[1]]
+  props <- game$properties
+  if (is.data.frame(props) && is.numeric(props$node) && length(game$parent) && coin(0.6)) {
+    rows <- pick(c(1, 3, 10))
+    more <- data.frame(node = sample.int(length(game$parent), rows, replace = TRUE),
+                       id = pick(c("LB", "TR", "SQ", "CR", "MA", "SL", "DD", "C", "B", "AW"), rows),
+                       value = vapply(seq_len(rows), function(i) {
+                         v <- sub("^\\[", "", sub("\\]$", "", gen_value()))
+                         if (coin(0.3)) paste0(point_text(), ":", v) else v
+                       }, ""), stringsAsFactors = FALSE)
+    game$properties <- rbind(props[c("node", "id", "value")], more)
+  }
+  game
 }
 
 # The few large cases, run once per campaign, one per child process.
@@ -558,6 +580,14 @@ big_cases <- function() {
                                  rep("x", length(ids)))), NULL)
          },
          expect = function(v) v[2] == ""),
+    list(name = "view of a 10^6-node chain", entry = "view_data",
+         args = function() {
+           n <- 1e6
+           list(game_object(0:(n - 1), c(as.list(2:n), list(integer(0))), 1:n,
+                            rep(c("B", "W"), length.out = n),
+                            paste0(letters[(0:(n - 1)) %% 19 + 1], letters[(0:(n - 1)) %/% 19 %% 19 + 1])))
+         },
+         expect = function(v) is.character(v$json) && nchar(v$json) > 1e7),
     list(name = "rectangles of 10^4 corners", entry = "expand_rectangle",
          args = function() list(c(rep("aa:ss", 1e4), "\x80\x80:\x7f\x7f")))
   )

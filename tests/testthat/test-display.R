@@ -206,7 +206,7 @@ test_that("the last move on an edge column keeps a space beside the label", {
 # uy)` gives the colours (a matrix, one row per point) at user coordinates,
 # as the plot leaves them: column x at x, row y at size + 1 - y (white
 # outside the picture).
-plotted <- function(p, width = 480L, ...) {
+plotted <- function(p, width = 480L, ..., draw = plot) {
   skip_if_not_installed("png")
   skip_if_not(capabilities("cairo"), "R has no cairo")
   f <- tempfile(fileext = ".png")
@@ -216,9 +216,12 @@ plotted <- function(p, width = 480L, ...) {
     if (dev %in% grDevices::dev.list()) grDevices::dev.off(dev)
     unlink(f)
   })
-  plot(p, ...)
+  draw(p, ...)
   gx <- graphics::grconvertX(0:1, "user", "device")
   gy <- graphics::grconvertY(0:1, "user", "device")
+  # The height in pixels the device's font gives a digit at cex 1.
+  digit <- abs(diff(graphics::grconvertY(c(0, graphics::strheight("0")),
+                                         "user", "device")))
   grDevices::dev.off(dev)
   img <- png::readPNG(f)
   colour <- function(ux, uy) {
@@ -230,8 +233,9 @@ plotted <- function(p, width = 480L, ...) {
     for (k in 1:3) rgb[inside, k] <- img[cbind(at[inside, , drop = FALSE], k)]
     rgb
   }
-  size <- if (inherits(p, "ishikor_game")) board_size(p) else p$size
-  list(colour = colour, unit = gx[2L] - gx[1L], size = size)
+  size <- if (inherits(p, "ishikor_game")) board_size(p) else
+    if (is.data.frame(p)) list(..., size = 19L)$size else p$size
+  list(colour = colour, unit = gx[2L] - gx[1L], size = size, digit = digit)
 }
 
 brightness <- function(rgb) rowMeans(rgb)
@@ -269,11 +273,9 @@ test_that("the plot shows stones, empty points and the last move", {
 })
 
 test_that("coordinate labels neither overlap nor vanish", {
-  cases <- list(list(size = 9L, width = 480L, height = 8),
-                list(size = 19L, width = 480L, height = 7),
-                list(size = 19L, width = 1200L, height = 12),
-                list(size = 37L, width = 480L, height = 4),
-                list(size = 37L, width = 1200L, height = 8))
+  cases <- list(list(size = 9L, width = 480L), list(size = 19L, width = 480L),
+                list(size = 19L, width = 1200L), list(size = 37L, width = 480L),
+                list(size = 37L, width = 1200L))
   for (case in cases) {
     size <- case$size
     p <- position(read_sgf(text = sprintf("(;SZ[%d])", size)))
@@ -298,12 +300,21 @@ test_that("coordinate labels neither overlap nor vanish", {
           "ink between rows %d and %d of %d", k, k + 1L, size))
       }
     }
-    # The height of the ink of a row label, in pixels.
+    # The height of the ink of a row label, in pixels, against the height
+    # the labels are given: label_height line spacings, capped at
+    # label_cex_max digits of the device's font. The ink of a font's digits
+    # stands within a few tenths of the height the device reports for them,
+    # and its edges are cut by the sampling and the threshold: half to one
+    # and a half times the wanted height holds for any font, while labels
+    # at a fixed text size fail on the small or the large boards.
     ink <- outer(left, seq(size - 0.45, size + 0.45, by = step), dark)
     rows <- which(colSums(ink) > 0)
-    expect_gte((max(rows) - min(rows)) * step * pic$unit, case$height,
-               label = sprintf("label height at %d lines, %d pixels", size,
-                               case$width))
+    wanted <- min(label_height * pic$unit, label_cex_max * pic$digit)
+    measured <- (max(rows) - min(rows) + 1) * step * pic$unit
+    expect_gte(measured, 0.5 * wanted, label = sprintf(
+      "label height at %d lines, %d pixels", size, case$width))
+    expect_lte(measured, 1.5 * wanted, label = sprintf(
+      "label height at %d lines, %d pixels", size, case$width))
   }
 })
 
@@ -343,4 +354,124 @@ test_that("positions and games plot with base graphics", {
   expect_equal(graphics::par("mar"), mar)
   grDevices::dev.off()
   expect_gt(file.size(f), 1000)
+})
+
+test_that("plot draws the markup of the node when asked", {
+  wood <- c(220, 179, 92) / 255
+  sgf <- paste0("(;SZ[9];B[cc];W[gg];B[ii]CR[dd]MA[de]SQ[gg]TR[cc]LB[ef:A]",
+                "SL[hh]DD[aa:bb];W[ai])")
+  p <- position(read_sgf(text = sgf), node = 4)
+  expect_equal(p$markup$type, c("CR", "MA", "SQ", "TR", "LB", "SL", rep("DD", 4L)))
+  expect_equal(p$markup$label[5L], "A")
+  bare <- plotted(p)
+  pic <- plotted(p, markup = TRUE)
+  dark <- function(rgb) brightness(rgb) < 0.35
+  # A circle on an empty point, a cross beside it: dark where the plain
+  # board shows wood.
+  expect_gt(mean(dark(ring(pic, 4, 4, 0.25))), 0.6)
+  expect_lt(mean(dark(ring(bare, 4, 4, 0.25))), 0.2)
+  expect_true(dark(at_point(pic, 4, 5, 0.15, 0.15)))
+  expect_false(dark(at_point(bare, 4, 5, 0.15, 0.15)))
+  # Marks on stones stand out from them: dark on white, white on black.
+  expect_true(dark(at_point(pic, 7, 7, 0.22, 0)))
+  expect_false(dark(at_point(bare, 7, 7, 0.22, 0)))
+  expect_gt(brightness(at_point(pic, 3, 3, 0, -0.15)), 0.8)
+  expect_lt(brightness(at_point(bare, 3, 3, 0, -0.15)), 0.2)
+  # A label hides the grid around it and is written in the middle.
+  expect_equal(as.vector(at_point(pic, 5, 6, 0.36, 0)), wood, tolerance = 0.05)
+  expect_true(dark(at_point(bare, 5, 6, 0.36, 0)))
+  near <- expand.grid(dx = seq(-0.15, 0.15, by = 0.03), dy = seq(-0.15, 0.15, by = 0.03))
+  expect_true(any(dark(at_point(pic, 5, 6, near$dx, near$dy))))
+  # Selected points are tinted blue, dimmed ones darkened.
+  sel <- at_point(pic, 8, 8, 0.3, 0.3)
+  expect_gt(sel[3L] - sel[1L], 0.1)
+  expect_lt(brightness(at_point(pic, 1, 2, 0.3, 0.3)),
+            brightness(at_point(bare, 1, 2, 0.3, 0.3)) - 0.15)
+  # The markup of another node is not drawn.
+  other <- plotted(position(read_sgf(text = sgf)), markup = TRUE)
+  expect_lt(mean(dark(ring(other, 4, 4, 0.25))), 0.2)
+})
+
+test_that("markup off the board or that is no point is left out with a warning", {
+  cases <- list(list("TR[jj]", 1L, "TR[jj]"), list("LB[ee]", 1L, "LB[ee]"),
+                list("CR[e]", 1L, "CR[e]"), list("SQ[aa:jj]", 19L, "SQ[aa:jj]"),
+                list("MA[tt]CR[ee]", 1L, "MA[tt]"))
+  for (case in cases) {
+    p <- position(read_sgf(text = sprintf("(;SZ[9]%s)", case[[1L]])))
+    expect_warning(marks <- shown_markup(p), sprintf("node 1: %d mark", case[[2L]]),
+                   class = "ishikor_markup_warning")
+    expect_match(conditionMessage(tryCatch(shown_markup(p), warning = identity)),
+                 case[[3L]], fixed = TRUE)
+    expect_true(all(marks$x <= 9L & marks$y <= 9L))
+  }
+  # Lines past 26 are written in upper case; DD[] only clears.
+  big <- position(read_sgf(text = "(;SZ[40]TR[AB]DD[]SQ[zA:AB])"))
+  expect_equal(big$markup[, c("x", "y", "type")], data.frame(
+    x = c(27L, 26L, 26L, 27L, 27L), y = c(28L, 27L, 28L, 27L, 28L),
+    type = c("TR", rep("SQ", 4L)), stringsAsFactors = FALSE))
+  expect_silent(plotted(big, markup = TRUE))
+})
+
+test_that("plot of a game shows the position at a move or node", {
+  g <- read_sgf(text = "(;SZ[9];B[cc];W[gg](;B[ee])(;B[ce]))")
+  first <- plotted(g, move = 1)
+  expect_lt(brightness(at_point(first, 3, 3)), 0.1)
+  expect_equal(as.vector(at_point(first, 7, 7, 0.3, 0.3)), c(220, 179, 92) / 255,
+               tolerance = 0.02)
+  variation <- plotted(g, node = 5)
+  expect_lt(brightness(at_point(variation, 3, 5)), 0.1)
+  expect_gt(brightness(at_point(variation, 5, 5, 0.3, 0.3)), 0.5)
+})
+
+test_that("plot_points maps counts and shares per point with a legend", {
+  palette <- points_palette()
+  moves <- data.frame(x = c(3, 5, 5, 5, 5, 0), y = c(3, 5, 5, 5, 5, 0))
+  pic <- plotted(moves, size = 9L, draw = plot_points)
+  expect_equal(as.vector(at_point(pic, 5, 5, 0.3, 0.3)),
+               as.vector(grDevices::col2rgb(palette[64L])) / 255, tolerance = 0.02)
+  expect_equal(as.vector(at_point(pic, 3, 3, 0.3, 0.3)),
+               as.vector(grDevices::col2rgb(palette[16L])) / 255, tolerance = 0.02)
+  expect_equal(as.vector(at_point(pic, 7, 7, 0.3, 0.3)), c(220, 179, 92) / 255,
+               tolerance = 0.02)
+  # The legend beside the board runs from the lightest colour at the bottom
+  # row to the darkest at the top.
+  beside <- seq(9 + 1, 9 + 5, by = 0.05)
+  near <- function(rgb, colour) {
+    rowSums(abs(rgb - rep(as.vector(grDevices::col2rgb(colour)) / 255, each = nrow(rgb)))) < 0.06
+  }
+  expect_true(any(near(pic$colour(beside, 9 - 0.1), palette[64L])))
+  expect_true(any(near(pic$colour(beside, 1 + 0.1), palette[1L])))
+  expect_false(any(near(pic$colour(beside, 1 + 0.1), palette[64L])))
+  # Counts and shares come back per point; passes are left out.
+  f <- tempfile(fileext = ".pdf")
+  on.exit(unlink(f))
+  grDevices::pdf(f)
+  value <- plot_points(moves, size = 9L, share = TRUE)
+  expect_equal(value[5L, 5L], 0.8)
+  expect_equal(sum(value), 1)
+  # Folding gathers the eight images of a point on one eighth of the board.
+  images <- data.frame(x = c(3, 4, 17, 16, 3, 4, 17, 16), y = c(4, 3, 4, 3, 16, 17, 16, 17))
+  folded <- plot_points(images, fold = TRUE)
+  expect_equal(folded[4L, 3L], 8L)
+  expect_equal(sum(folded), 8L)
+  expect_equal(sum(plot_points(images) > 0), 8L)
+  grDevices::dev.off()
+  greyed <- plotted(images, draw = plot_points, fold = TRUE)
+  expect_lt(brightness(at_point(greyed, 15, 15, 0.3, 0.3)), 0.6)
+  expect_equal(as.vector(at_point(greyed, 2, 8, 0.3, 0.3)), c(220, 179, 92) / 255,
+               tolerance = 0.02)
+})
+
+test_that("plot_points refuses tables that hold no points of the board", {
+  cases <- list(list(data.frame(col = 1, row = 1), "columns 'x' and 'y'"),
+                list(list(x = 1, y = 1), "columns 'x' and 'y'"),
+                list(data.frame(x = c(1, 20), y = c(1, 1)), "row 2 is \\(20, 1\\)"),
+                list(data.frame(x = c(1, NA), y = c(1, 2)), "row 2 is \\(NA, 2\\)"),
+                list(data.frame(x = 1.5, y = 1), "row 1"),
+                list(data.frame(x = "a", y = "b"), "must be numbers"))
+  for (case in cases) {
+    expect_error(plot_points(case[[1L]]), case[[2L]], class = "ishikor_argument_error")
+  }
+  expect_error(plot_points(data.frame(x = 1, y = 1), size = 60),
+               class = "ishikor_argument_error")
 })
