@@ -362,10 +362,11 @@ typed_info <- function(raw) {
 # UTF-8 replaced by U+FFFD), white space around removed, NA for empty text.
 # The levels are sorted by their bytes, the same on every machine.
 text_factor <- function(v) {
-  v <- trim_space(utf8_text(v))
-  v[!is.na(v) & !nzchar(v)] <- NA_character_
-  levels <- sort(unique(v[!is.na(v)]), method = "radix")
-  structure(match(v, levels), levels = levels, class = "factor")
+  u <- unique(v)
+  text <- trim_space(utf8_text(u))
+  text[!is.na(text) & !nzchar(text)] <- NA_character_
+  levels <- sort(unique(text[!is.na(text)]), method = "radix")
+  structure(match(text, levels)[match(v, u)], levels = levels, class = "factor")
 }
 
 # Handicap stones: HA when it is written (and readable); without HA (or with
