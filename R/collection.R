@@ -104,7 +104,7 @@ combine_games <- function(parts) {
   failures <- failures[vapply(failures, is.data.frame, NA)]
   columns <- Reduce(intersect, lapply(failures, names))
   bound <- if (length(columns)) {
-    bind_frames(lapply(failures, function(f) new_frame(as.list(f)[columns])))
+    do.call(rbind, c(lapply(failures, `[`, columns), make.row.names = FALSE))
   }
   collection(do.call(c, c(list(list()), games)), bound)
 }

@@ -358,6 +358,27 @@ typed_info <- function(raw) {
     variations = as.integer(raw$variations)))
 }
 
+# The factor columns of a game_info() table whose levels are the values of
+# the text (names, ranks, result, event, round, place, rules).
+text_columns <- c("black", "black_rank", "white", "white_rank", "result",
+                  "event", "round", "place", "rules")
+
+# A game_info() table bound from parts typed apart (whose levels join in the
+# order the parts give them) with the levels of its text columns sorted
+# again as text_factor() sorts them.
+sort_text_levels <- function(info) {
+  for (column in intersect(text_columns, names(info))) {
+    f <- info[[column]]
+    levels <- levels(f)
+    sorted <- sort(levels, method = "radix")
+    if (!identical(levels, sorted)) {
+      info[[column]] <- structure(match(levels, sorted)[as.integer(f)],
+                                  levels = sorted, class = "factor")
+    }
+  }
+  info
+}
+
 # Text as written, as a factor of its values: UTF-8 (bytes that are not
 # UTF-8 replaced by U+FFFD), white space around removed, NA for empty text.
 # The levels are sorted by their bytes, the same on every machine.

@@ -395,3 +395,22 @@ test_that("the corpus records give typed facts where they are written", {
                  as.integer(sub("[kdp].*$", "", rank[plain])))
   }
 })
+
+test_that("tables typed in parts get their text levels sorted again", {
+  a <- game_info(read_sgf(text = "(;PB[Zed]PW[Bo]RE[B+R])(;PB[Al])"))
+  b <- game_info(read_sgf(text = "(;PB[Cy]PW[Bo]RE[W+1.5])"))
+  # Binding joins the levels in the order of the parts.
+  joined <- lapply(c("black", "white", "result", "winner"), function(column) {
+    union <- unique(c(levels(a[[column]]), levels(b[[column]])))
+    factor(c(as.character(a[[column]]), as.character(b[[column]])), levels = union)
+  })
+  names(joined) <- c("black", "white", "result", "winner")
+  joined <- as.data.frame(joined)
+  expect_identical(levels(joined$black), c("Al", "Zed", "Cy"))
+  sorted <- sort_text_levels(joined)
+  expect_identical(levels(sorted$black), c("Al", "Cy", "Zed"))
+  expect_identical(as.character(sorted$black), c("Zed", "Al", "Cy"))
+  expect_identical(levels(sorted$result), c("B+R", "W+1.5"))
+  expect_identical(sorted$winner, joined$winner)
+  expect_identical(sort_text_levels(a), a)
+})
