@@ -19,7 +19,8 @@
 #' in the file, joined by \code{#}: \code{"games/a.sgf#2"} is the second game
 #' tree of \code{games/a.sgf} (the path as given to \code{read_sgf}); games
 #' read from text have no file and are named \code{"#1"}, \code{"#2"}, ...
-#' A game whose file or number is not what \code{read_sgf} makes (an edited
+#' (the games of different texts can share a name; \code{[[} and \code{[}
+#' take the first game of a name). A game whose file or number is not what \code{read_sgf} makes (an edited
 #' game) has \code{""} for its file and \code{"?"} for its number. Names are
 #' derived from the games, so assigning names changes nothing.
 #'
@@ -30,7 +31,7 @@
 #' from, the board sizes, the winners, how the games were won, the moves of
 #' the main lines, the handicap games and the span of dates, and lists the
 #' failures: the files that could not be read and the games that could not
-#' be summed up.
+#' be summed up (the counts are over the games that can).
 #'
 #' \code{print()} of a game shows the players, board, komi, handicap,
 #' result, date, and the size of the main line and of the tree; of a
@@ -118,8 +119,8 @@ combine_games <- function(parts) {
 
 #' @rdname ishikor-methods
 #' @export
-`[[.ishikor_collection` <- function(x, i) {
-  .subset2(x, game_index(x, i))
+`[[.ishikor_collection` <- function(x, i, ...) {
+  .subset2(x, game_index(x, i), ...)
 }
 
 # Positions of games given by name (other indices as they are).

@@ -266,21 +266,37 @@ info_of <- function(roots) {
 }
 
 test_that("game_info reads full-width values of every typed field", {
-  info <- info_of(c(
-    "KM[\uff16\uff0e\uff15]HA[\uff12\u3000]DT[\uff12\uff10\uff11\uff16\uff0d\uff10\uff13\uff0d\uff10\uff19]",
-    "KM[\uff13\uff17\uff15]HA[\u3000\uff13]RE[\uff37\uff0b\uff12\uff0e\uff15]BR[\uff14\uff44]",
-    "KM[\uff0d\uff15]RE[\uff22\uff0b\uff32]WR[\uff30\uff19\u6bb5]DT[\uff12\uff10\uff10\uff17\uff0f\uff10\uff18\uff0f\uff10\uff12]"))
-  expect_equal(info$komi, c(6.5, 7.5, -5))
-  expect_equal(info$handicap, c(2L, 3L, 0L))
-  expect_equal(info$date, as.Date(c("2016-03-09", NA, "2007-08-02")))
-  expect_equal(as.character(info$winner), c(NA, "W", "B"))
-  expect_equal(info$margin, c(NA, 2.5, NA))
-  expect_equal(as.character(info$by), c(NA, "points", "resign"))
-  expect_equal(info$black_level, c(NA, 4L, NA))
-  expect_equal(as.character(info$white_kind), c(NA, NA, "pro"))
-  expect_equal(info$white_level, c(NA, NA, 9L))
+  # One record per case: its root properties, a column and its value.
+  cases <- list(
+    list("KM[\uff16\uff0e\uff15]", "komi", 6.5),                     # ６．５
+    list("KM[\uff13\uff17\uff15]", "komi", 7.5),                     # ３７５
+    list("KM[\uff0d\uff15]", "komi", -5),                             # －５
+    list("KM[\uff17\uff0c\uff15\u3000]", "komi", 7.5),              # ７，５
+    list("HA[\uff12\u3000]", "handicap", 2L),                         # ２
+    list("HA[\u3000\uff13]", "handicap", 3L),
+    list("DT[\uff12\uff10\uff11\uff16\uff0d\uff10\uff13\uff0d\uff10\uff19]", "date",
+         as.Date("2016-03-09")),                                       # ２０１６－０３－０９
+    list("DT[\uff12\uff10\uff10\uff17\uff0f\uff10\uff18\uff0f\uff10\uff12]", "date",
+         as.Date("2007-08-02")),                                       # ２００７／０８／０２
+    list("DT[\uff12\uff10\uff11\uff16\uff0e\uff13\uff0e\uff19\u3000\uff11\uff14\uff1a\uff10\uff10]",
+         "date", as.Date("2016-03-09")),                               # with a time
+    list("RE[\uff37\uff0b\uff12\uff0e\uff15]", "margin", 2.5),     # Ｗ＋２．５
+    list("RE[\uff22\uff0b\uff32]", "by", "resign"),                  # Ｂ＋Ｒ
+    list("RE[\u767d\uff13\u76ee\u534a\u52dd\u3061]", "margin", 3.5),  # 白３目半勝ち
+    list("RE[\uff10]", "winner", "draw"),
+    list("BR[\uff14\uff44]", "black_level", 4L),                      # ４ｄ
+    list("BR[\uff11\uff15\uff4b\uff0a]", "black_kind", "kyu"),      # １５ｋ＊
+    list("WR[\uff30\uff19\u6bb5]", "white_kind", "pro"),             # Ｐ９段
+    list("WR[\uff19\u3000\uff44\uff41\uff4e]", "white_level", 9L)) # ９　ｄａｎ
+  info <- info_of(vapply(cases, `[[`, "", 1L))
+  for (k in seq_along(cases)) {
+    got <- info[[cases[[k]][[2L]]]][k]
+    if (is.factor(got)) got <- as.character(got)
+    expect_identical(got, cases[[k]][[3L]], label = paste(cases[[k]][[1L]], cases[[k]][[2L]]))
+  }
   # The text columns keep what the record wrote.
-  expect_equal(as.character(info$result[2L]), "\uff37\uff0b\uff12\uff0e\uff15")
+  expect_identical(as.character(info$result[10L]), "\uff37\uff0b\uff12\uff0e\uff15")
+  expect_identical(as.character(info$white_rank[16L]), "\uff30\uff19\u6bb5")
 })
 
 test_that("game_info: the columns, their types and the factor levels", {
