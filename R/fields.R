@@ -19,18 +19,32 @@
 
 # Values as the parsers read them, in UTF-8: text marked as Latin-1 is
 # converted, other text that is not valid UTF-8 says nothing certain and
-# becomes NA; full-width digits, signs and spaces (as CJK records
-# write them) become ASCII; no white space around.
+# becomes NA; full-width forms (U+FF01 to U+FF5E: digits, signs, the decimal
+# point, commas, slashes, colons, letters, as CJK records write them) and
+# the ideographic space become ASCII; no white space around.
 field_text <- function(x) {
-  x <- as.character(x)
-  latin <- Encoding(x) == "latin1"
-  x[!latin & !validUTF8(x)] <- NA_character_
-  x[latin] <- enc2utf8(x[latin])
-  Encoding(x) <- "UTF-8"
-  trim_space(chartr(paste0("\uff10\uff11\uff12\uff13\uff14\uff15\uff16\uff17",
-                           "\uff18\uff19\uff0b\uff0d\uff0e\uff0c\uff0f\u3000"),
-                    "0123456789+-.,/ ", x))
+  x <- utf8_text(x, NA_character_)
+  trim_space(chartr(full_width, full_width_ascii, x))
 }
+
+# Text in UTF-8: Latin-1 text converted, every byte of other text that is
+# not part of a UTF-8 character replaced by `bad` (or the whole string made
+# NA when `bad` is NA).
+utf8_text <- function(x, bad = "\ufffd") {
+  x <- as.character(x)
+  latin <- !is.na(x) & Encoding(x) == "latin1"
+  x[latin] <- enc2utf8(x[latin])
+  invalid <- !is.na(x) & !latin & !validUTF8(x)
+  x[invalid] <- if (is.na(bad)) NA_character_ else
+    iconv(x[invalid], "UTF-8", "UTF-8", sub = bad)
+  Encoding(x) <- "UTF-8"
+  x
+}
+
+# chartr() tables of the full-width forms and their ASCII. chartr() reads
+# "a-b" as a range, so the hyphen stands last, where it is itself.
+full_width <- intToUtf8(c(setdiff(0xFF01:0xFF5E, 0xFF0D), 0x3000, 0xFF0D))
+full_width_ascii <- intToUtf8(c(setdiff(0x21:0x7E, 0x2D), 0x20, 0x2D))
 
 # Text without white space around it, in time linear in its length (the
 # trailing run is matched only where it begins, unlike trimws()).
@@ -216,12 +230,7 @@ cjk_how <- list(
 # win or lose in the orders the three languages use.
 cjk_result <- function(s) {
   # Numerals in characters (三目半, 十二目, 四分之一子) as digits.
-  s <- chartr("\u3007\u96f6\u4e00\u4e8c\u4e24\u4e09\u56db\u4e94\u516d\u4e03\u516b\u4e5d",
-              "001223456789", s)
-  s <- gsub("([0-9])\u5341([0-9])", "\\1\\2", s, perl = TRUE)
-  s <- gsub("([0-9])\u5341", "\\10", s, perl = TRUE)
-  s <- gsub("\u5341([0-9])", "1\\1", s, perl = TRUE)
-  s <- gsub("\u5341", "10", s, perl = TRUE)
+  s <- cjk_numerals(s)
   s <- gsub("([0-9]+) *\u5206\u4e4b *([0-9]+)", "\\2/\\1", s, perl = TRUE)
 
   amount <- "[0-9./ \u53c8\u534a\ubc18\u76ee\u5b50\uc9d1\u70b9\u9ede]*?"
@@ -249,6 +258,16 @@ cjk_result <- function(s) {
        margin = ifelse(ok, value$points, NA_real_))
 }
 
+# Chinese numerals (〇 to 九, and 十 in the numbers up to 99) as digits.
+cjk_numerals <- function(s) {
+  s <- chartr("\u3007\u96f6\u4e00\u4e8c\u4e24\u4e09\u56db\u4e94\u516d\u4e03\u516b\u4e5d",
+              "001223456789", s)
+  s <- gsub("([0-9])\u5341([0-9])", "\\1\\2", s, perl = TRUE)
+  s <- gsub("([0-9])\u5341", "\\10", s, perl = TRUE)
+  s <- gsub("\u5341([0-9])", "1\\1", s, perl = TRUE)
+  gsub("\u5341", "10", s, perl = TRUE)
+}
+
 # An amount of a CJK result: `read` is TRUE where the text is a well-formed
 # amount ("3.5目", "3目半", "半目", "3又3/4子", "1/4子", "3집반", "2.5"),
 # `points` the margin in points (NA without a unit: the number alone does
@@ -270,4 +289,122 @@ cjk_amount <- function(a) {
   value <- value * ifelse(g$u == "\u5b50", 2, 1)
   value[!nzchar(g$u)] <- NA_real_
   list(read = read, points = ifelse(read, value, NA_real_))
+}
+
+# Ranks: the number and its kind ("kyu", "dan", "pro"), as a data frame.
+# Read are the forms of servers and federations: 1k, 30 kyu, 15級, 15级, 5급
+# (kyu, 1 to 30); 9d, 9 Dan, 9-dan, 9段, 9단, 初段, 九段, アマ6段 (dan, 1 to
+# 9); 9p, 9P, 9 pro, P9, P9段, 9段 プロ, 프로 9단, 职业九段 (pro, 1 to 9). A
+# trailing * or ? (a rank the server is not sure of) is allowed; "?", "-",
+# other words and numbers out of range give NA.
+rank_fields <- function(x) each_unique(x, function(u) {
+  s <- trim_space(sub("[*?]+$", "", field_text(u)))
+  s <- gsub("\u521d(?=\u6bb5)|\ucd08(?=\ub2e8)", "1", s, perl = TRUE)  # 初段 초단
+  s <- cjk_numerals(s)
+  pro <- "pro|p|\u30d7\u30ed|\ud504\ub85c|\u804c\u4e1a|\u8077\u696d"
+  amateur <- "amateur|ama|\u30a2\u30de|\uc544\ub9c8|\u4e1a\u4f59|\u696d\u9918"
+  g <- match_groups(s, paste0(
+    "^(?i)(?:(?<pro1>", pro, ")|(?<ama1>", amateur, "))?[ -]*",
+    "(?<n>[0-9]{1,2})[ -]*",
+    "(?<unit>dan|d|\u6bb5|\ub2e8|kyuu|kyu|k|\u7d1a|\u7ea7|\uae09|pro|p)?[ -]*",
+    "(?:(?<pro2>professional|pro|\u30d7\u30ed|\ud504\ub85c)|",
+    "(?<ama2>", amateur, "))?$"))
+  unit <- tolower(g$unit)
+  said_pro <- nzchar(g$pro1) | nzchar(g$pro2)
+  said_amateur <- nzchar(g$ama1) | nzchar(g$ama2)
+  dan <- unit %in% c("dan", "d", "\u6bb5", "\ub2e8")
+  kyu <- unit %in% c("kyuu", "kyu", "k", "\u7d1a", "\u7ea7", "\uae09")
+  kind <- rep(NA_character_, length(s))
+  kind[kyu & !said_pro] <- "kyu"
+  kind[dan & !said_pro] <- "dan"
+  kind[(dan | !nzchar(unit)) & said_pro & !said_amateur] <- "pro"
+  kind[unit %in% c("pro", "p") & !said_amateur] <- "pro"
+  kind[!g$hit] <- NA_character_
+  level <- suppressWarnings(as.integer(g$n))
+  top <- ifelse(kind %in% "kyu", 30L, 9L)
+  kind[is.na(level) | level < 1L | level > top] <- NA_character_
+  level[is.na(kind)] <- NA_integer_
+  data.frame(level = level, kind = factor(kind, levels = rank_kinds))
+})
+
+rank_kinds <- c("kyu", "dan", "pro")
+
+# The game_info() table from the table of raw facts of the native side
+# (columns file, game, PB, BR, PW, WR, KM, HA, RE, DT, EV, RO, PC, RU, size,
+# nodes, moves, setup, variations; values as written, NA where absent):
+# values parsed into their types, categories as factors. Where the raw table
+# also has the columns root_black (black setup stones of the root) and
+# first_move ("B", "W" or NA: the colour of the first move of the main line),
+# handicap stones placed without HA are counted as well.
+typed_info <- function(raw) {
+  result <- result_fields(raw$RE)
+  black <- rank_fields(raw$BR)
+  white <- rank_fields(raw$WR)
+  new_frame(list(
+    file = raw$file, game = as.integer(raw$game),
+    black = text_factor(raw$PB), black_rank = text_factor(raw$BR),
+    black_level = black$level, black_kind = black$kind,
+    white = text_factor(raw$PW), white_rank = text_factor(raw$WR),
+    white_level = white$level, white_kind = white$kind,
+    size = as.integer(raw$size), komi = komi_value(raw$KM),
+    handicap = handicap_count(raw), result = text_factor(raw$RE),
+    winner = factor(result$winner, levels = c("B", "W", "draw")),
+    margin = result$margin,
+    by = factor(result$by, levels = c("points", "resign", "time", "forfeit")),
+    date = date_value(raw$DT), event = text_factor(raw$EV),
+    round = text_factor(raw$RO), place = text_factor(raw$PC),
+    rules = text_factor(raw$RU), nodes = as.integer(raw$nodes),
+    moves = as.integer(raw$moves), setup = as.integer(raw$setup),
+    variations = as.integer(raw$variations)))
+}
+
+# The factor columns of a game_info() table whose levels are the values of
+# the text (names, ranks, result, event, round, place, rules).
+text_columns <- c("black", "black_rank", "white", "white_rank", "result",
+                  "event", "round", "place", "rules")
+
+# A game_info() table bound from parts typed apart (whose levels join in the
+# order the parts give them) with the levels of its text columns sorted
+# again as text_factor() sorts them.
+sort_text_levels <- function(info) {
+  for (column in intersect(text_columns, names(info))) {
+    f <- info[[column]]
+    levels <- levels(f)
+    sorted <- sort(levels, method = "radix")
+    if (!identical(levels, sorted)) {
+      info[[column]] <- structure(match(levels, sorted)[as.integer(f)],
+                                  levels = sorted, class = "factor")
+    }
+  }
+  info
+}
+
+# Text as written, as a factor of its values: UTF-8 (bytes that are not
+# UTF-8 replaced by U+FFFD), white space around removed, NA for empty text.
+# The levels are sorted by their bytes, the same on every machine.
+text_factor <- function(v) {
+  u <- unique(v)
+  text <- trim_space(utf8_text(u))
+  text[!is.na(text) & !nzchar(text)] <- NA_character_
+  levels <- sort(unique(text[!is.na(text)]), method = "radix")
+  structure(match(text, levels)[match(v, u)], levels = levels, class = "factor")
+}
+
+# Handicap stones: HA when it is written (and readable); without HA (or with
+# HA empty), 0 for a main line that sets no stones, and the black stones of
+# the root when they are the only setup stones of the main line and White
+# moves first (when the raw table holds those facts). Other games with setup
+# stones and no HA give NA: the stones may set up a problem or a position.
+handicap_count <- function(raw) {
+  n <- handicap_value(raw$HA)
+  absent <- is.na(raw$HA) | grepl("^[ \t\r\n]*$", raw$HA, useBytes = TRUE)
+  setup <- as.integer(raw$setup)
+  n[absent & setup %in% 0L] <- 0L
+  if (!is.null(raw$root_black) && !is.null(raw$first_move)) {
+    stones <- as.integer(raw$root_black)
+    placed <- absent & !is.na(setup) & !is.na(stones) & setup > 0L &
+      stones == setup & stones >= 2L & raw$first_move %in% "W"
+    n[placed] <- stones[placed]
+  }
+  n
 }

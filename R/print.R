@@ -67,13 +67,6 @@ counted <- function(n, noun) {
   sprintf("%s %s%s", format(n), noun, if (n == 1) "" else "s")
 }
 
-#' @export
-print.ishikor_game <- function(x, ...) {
-  info <- game_info(x)
-  cat(summary_lines(info), sep = "\n")
-  invisible(x)
-}
-
 # The game summary as lines of text. Any of the facts may be NA (the size,
 # the moves and the setup stones of a record that cannot be replayed).
 summary_lines <- function(info) {
@@ -85,7 +78,7 @@ summary_lines <- function(info) {
     display_text(info$file, 60L, keep = "end")
   if (isTRUE(info$game > 1L)) source <- paste0(source, ", game ", info$game)
   extras <- c(if (!is.na(info$komi)) paste("komi", format(info$komi)),
-              if (!is.na(info$handicap)) paste("handicap", info$handicap))
+              if (isTRUE(info$handicap > 0L)) paste("handicap", info$handicap))
   player <- function(name, rank) {
     rank <- display_text(rank, 20L)
     ifelse(is.na(rank), shown(name), paste0(shown(name), " (", rank, ")"))
@@ -104,40 +97,13 @@ summary_lines <- function(info) {
             counted(info$variations, "variation")))
 }
 
-#' @export
-print.ishikor_collection <- function(x, ...) {
-  failures <- attr(x, "failures")
-  lines <- paste0("SGF collection: ", counted(length(x), "game"),
-                  if (NROW(failures)) {
-                    paste0(", ", counted(nrow(failures), "file"), " failed")
-                  })
-  if (length(x)) {
-    info <- game_info(x[seq_len(min(length(x), 10L))])
-    info$file <- ifelse(is.na(info$file), "text",
-                        sub("^.*/", "", info$file, useBytes = TRUE))
-    shown <- c("file", if (any(info$game > 1L, na.rm = TRUE)) "game",
-               "black", "white", "size", "moves", "result")
-    lines <- c(lines, table_lines(info[shown]))
-    if (length(x) > 10L) {
-      lines <- c(lines, sprintf("... and %d more", length(x) - 10L))
-    }
-  }
-  if (NROW(failures)) {
-    lines <- c(lines, "Failed:",
-               paste0("  ", display_text(failures$file, 60L, keep = "end"),
-                      ": ", display_text(failures$message, 100L)))
-  }
-  cat(lines, sep = "\n")
-  invisible(x)
-}
-
 # A data frame as lines of a table: text columns shortened and aligned left,
 # numbers aligned right, "?" for NA; alignment counts console columns, so
 # that wide (CJK) characters keep the columns straight.
 table_lines <- function(df) {
   columns <- lapply(names(df), function(name) {
     v <- df[[name]]
-    text <- is.character(v)
+    text <- is.character(v) || is.factor(v)
     v <- if (text) display_text(v, 30L) else format(v, trim = TRUE)
     v[is.na(df[[name]]) | is.na(v)] <- "?"
     v <- c(name, v)

@@ -40,7 +40,7 @@ test_that("a collection with every kind of bad record gives all good ones", {
   expect_equal(info$moves, c(3L, NA, NA, NA, 3L, 4L))
   expect_equal(info$setup, c(0L, NA, NA, NA, 0L, 2L))
   expect_equal(info$komi, c(6.5, NA, NA, NA, NA, NA))
-  expect_equal(info$winner, c("W", NA, NA, NA, NA, NA))
+  expect_equal(as.character(info$winner), c("W", NA, NA, NA, NA, NA))
   failures <- attr(info, "failures")
   expect_equal(names(failures), c("file", "game", "message"))
   says <- c(vapply(bad_records[c("non-square.sgf", "too-large.sgf", "bad-point.sgf",

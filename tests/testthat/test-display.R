@@ -99,7 +99,7 @@ test_that("games, positions and collections print any string safely", {
   expect_null(out$error)
   expect_clean_console(out$output, 120L)
   # Reading already made every string valid UTF-8 (bad bytes are U+FFFD).
-  expect_true(validUTF8(game_info(g)$black))
+  expect_true(validUTF8(as.character(game_info(g)$black)))
   expect_true(validUTF8(p$players[["black"]]))
 })
 

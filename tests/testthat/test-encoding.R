@@ -87,6 +87,14 @@ expect_utf8 <- function(x, info) {
                info = paste(info, "(a byte-order mark is left)"))
 }
 
+# The game_info() table with its text columns (factors) as character.
+text_info <- function(x) {
+  gi <- game_info(x)
+  factors <- vapply(gi, is.factor, NA)
+  gi[factors] <- lapply(gi[factors], as.character)
+  gi
+}
+
 # Whether a cut character gives one U+FFFD per byte or one in all is the
 # reader's choice: runs of them compare as one.
 one_fffd <- function(x) {
@@ -108,7 +116,7 @@ manifest_moves <- function(row) strsplit(row$moves, ";", fixed = TRUE)[[1L]]
 expect_game_as <- function(game, row) {
   info <- sprintf("%s, game %d (%s)", row$file, row$game, row$about)
   expect_s3_class(game, "ishikor_game")
-  gi <- game_info(game)
+  gi <- text_info(game)
   or_na <- function(v) if (nzchar(v)) v else NA_character_
   expect_identical(one_fffd(gi$black), one_fffd(row$black), info = info)
   expect_identical(one_fffd(gi$white), one_fffd(row$white), info = info)
@@ -204,7 +212,7 @@ test_that("encoding = overrides CA and the guess", {
   high <- sum(fixture_bytes("no-ca-latin1.sgf") >= as.raw(0x80))
   expect_encoding_message(
     read$message, list(warning = "invalid", invalid = high), path)
-  expect_identical(game_info(read$games)$black, "Jos\ufffd P\ufffdrez")
+  expect_identical(text_info(read$games)$black, "Jos\ufffd P\ufffdrez")
   expect_length(main_line(read$games), 5L)
 })
 
@@ -213,20 +221,20 @@ test_that("text marked UTF-8 or latin1 is read as it is, whatever its CA", {
                    "C[\u8868];B[pd]C[\u80fd];W[dd])")
   expect_identical(Encoding(marked), "UTF-8")
   g <- read_expecting("none", text = marked)$games
-  expect_identical(game_info(g)$black, "\u4f59\u6b63\u9e92")
-  expect_identical(game_info(g)$white, "Ren\u00e9")
+  expect_identical(text_info(g)$black, "\u4f59\u6b63\u9e92")
+  expect_identical(text_info(g)$white, "Ren\u00e9")
   expect_identical(g$properties$value[g$properties$id %in% c("B", "W")],
                    c("pd", "dd"))
   expect_utf8(c(g$nodes, g$properties$value), "marked UTF-8 text")
   # encoding = applies to the bytes as given: these are UTF-8.
   g <- read_expecting("none", text = marked, encoding = "UTF-8")$games
-  expect_identical(game_info(g)$black, "\u4f59\u6b63\u9e92")
+  expect_identical(text_info(g)$black, "\u4f59\u6b63\u9e92")
 
   latin <- iconv("(;CA[GB2312]PB[Jos\u00e9]C[caf\u00e9 cr\u00e8me];B[aa])",
                  "UTF-8", "latin1")
   expect_identical(Encoding(latin), "latin1")
   g <- read_expecting("none", text = latin)$games
-  expect_identical(game_info(g)$black, "Jos\u00e9")
+  expect_identical(text_info(g)$black, "Jos\u00e9")
   expect_identical(root_prop(g, "C"), "caf\u00e9 cr\u00e8me")
   expect_utf8(c(g$nodes, g$properties$value), "latin1 text")
 
@@ -234,7 +242,7 @@ test_that("text marked UTF-8 or latin1 is read as it is, whatever its CA", {
   lines <- c("(;CA[Big5]PB[\u8a31\u7693\u92d0]",
              iconv("PW[Fran\u00e7ois];B[aa];W[bb])", "UTF-8", "latin1"))
   g <- read_expecting("none", text = lines)$games
-  expect_identical(game_info(g)[, c("black", "white")],
+  expect_identical(text_info(g)[, c("black", "white")],
                    data.frame(black = "\u8a31\u7693\u92d0",
                               white = "Fran\u00e7ois"))
 })
@@ -268,7 +276,7 @@ test_that("each game tree of a collection is read in the encoding of its CA", {
   games <- read_expecting("none", path)$games
   expect_s3_class(games, "ishikor_collection")
   expect_length(games, 2L)
-  info <- game_info(games)
+  info <- text_info(games)
   expect_identical(info$file, c(path, path))
   expect_identical(info$game, 1:2)
   expect_identical(info$black, rows$black)

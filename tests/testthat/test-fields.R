@@ -13,6 +13,10 @@ test_that("komi: spellings, server scales and stones", {
     "0", 0, "6.5", 6.5, "6.50", 6.5, "7.500000", 7.5, "5,5", 5.5,
     " 6.5 ", 6.5, "-5", -5, "+0.5", 0.5, "48.5", 48.5, "6.", 6, ".5", 0.5,
     "\uff17.\uff15", 7.5,
+    # Full-width forms: digits, signs, decimal marks, the ideographic space.
+    "\uff16\uff0e\uff15", 6.5, "\uff0d\uff15", -5, "\uff0b\uff10\uff0e\uff15", 0.5,
+    "\uff17\uff0c\uff15", 7.5, "\u3000\uff16\uff0e\uff15\u3000", 6.5,
+    "\uff17\uff15\uff10", 7.5, "\uff16\uff0e\uff15\uff0e", NA,
     # Fox: hundredths; 375 is 3.75 stones.
     "750", 7.5, "650", 6.5, "375", 7.5, "-375", -7.5, "5000", 50,
     # Stones, as old Chinese records write them.
@@ -28,6 +32,8 @@ test_that("komi: spellings, server scales and stones", {
 test_that("handicap: whole numbers from 0 to 100", {
   cases <- case_table(c(
     "2", 2, " 3 ", 3, "0", 0, "9", 9, "2.0", 2, "100", 100, "\uff14", 4,
+    "\uff12\u3000", 2, "\u3000\uff11\uff10", 10, "\uff12\uff0e\uff10", 2,
+    "\uff0d\uff12", NA, "\uff12\uff0e\uff15", NA,
     "7.5", NA, "-1", NA, "101", NA, "two", NA, "", NA, NA, NA),
     c("text", "handicap"))
   out <- handicap_value(cases$text)
@@ -53,6 +59,11 @@ test_that("results: SGF forms, English words and CJK forms", {
     "W+12", "W", 12, "points",
     "B+3,5", "B", 3.5, "points",
     "B+0.0", "B", 0, "points",
+    "\uff22\uff0b\uff32", "B", NA, "resign",                 # full width
+    "\uff37\uff0b\uff13\uff0e\uff15", "W", 3.5, "points",
+    "\uff22\uff0b\uff13\uff0c\uff15", "B", 3.5, "points",
+    "\uff37\uff0b\uff34\uff49\uff4d\uff45", "W", NA, "time",
+    "\uff10", "draw", NA, NA,
     "W", "W", NA, NA,
     "B+", "B", NA, NA,
     "W+Illegal", "W", NA, NA,
@@ -137,6 +148,12 @@ test_that("dates: the first full date, year first", {
     "2016\u5e743\u67089\u65e5", "2016-03-09",             # 2016年3月9日
     "2016\ub144 3\uc6d4 9\uc77c", "2016-03-09",           # 2016년 3월 9일
     "\uff12\uff10\uff11\uff16-03-09", "2016-03-09",
+    "\uff12\uff10\uff11\uff16\uff0d\uff10\uff13\uff0d\uff10\uff19", "2016-03-09",
+    "\uff12\uff10\uff11\uff16\uff0f\uff13\uff0f\uff19", "2016-03-09",
+    "\uff12\uff10\uff11\uff16\uff0e\uff10\uff13\uff0e\uff10\uff19", "2016-03-09",
+    "\uff12\uff10\uff11\uff16\uff0d\uff10\uff13\uff0d\uff10\uff19\u3000\uff11\uff14\uff1a\uff10\uff10",
+    "2016-03-09",
+    "\uff12\uff10\uff11\uff16\uff0d\uff10\uff13\uff0f\uff10\uff19", NA,
     "[2014-01-02 14:00:00]", "2014-01-02",
     "2004-10-27 16:01:54", "2004-10-27",
     "2001/10/11 21:22:51 UT", "2001-10-11",
@@ -192,26 +209,173 @@ test_that("every parser: one value per element, in order, NA for bad bytes", {
   expect_equal(date_value(empty), as.Date(character(0)))
 })
 
-test_that("game_info gives the typed columns of the root values", {
-  games <- read_sgf(text = paste0(
-    "(;KM[375]HA[2]RE[\u9ed1\u4e2d\u76d8\u80dc]DT[2016\u5e743\u67089\u65e5])",
-    "(;KM[6.50]HA[0]RE[W+2.5]DT[2016-03-09,10])",
-    "(;KM[x]HA[7.5]RE[Void]DT[09.03.2016])",
-    "(;B[aa])"))
-  info <- game_info(games)
-  expect_equal(info$komi, c(7.5, 6.5, NA, NA))
-  expect_equal(info$handicap, c(2L, 0L, NA, NA))
-  expect_equal(info$result, c("\u9ed1\u4e2d\u76d8\u80dc", "W+2.5", "Void", NA))
-  expect_equal(info$winner, c("B", "W", NA, NA))
-  expect_equal(info$margin, c(NA, 2.5, NA, NA))
-  expect_equal(info$by, c("resign", "points", NA, NA))
-  expect_equal(info$date, as.Date(c("2016-03-09", "2016-03-09", NA, NA)))
-  empty <- game_info(games[0])
-  expect_equal(vapply(empty[c("komi", "handicap", "winner", "margin", "by")],
-                      class, ""),
-               c(komi = "numeric", handicap = "integer", winner = "character",
-                 margin = "numeric", by = "character"))
-  expect_s3_class(empty$date, "Date")
+test_that("full-width forms read as their ASCII in every field", {
+  # Each of U+FF01 to U+FF5E alone, so that a shift in the mapping shows.
+  wide <- intToUtf8(0xFF01:0xFF5E, multiple = TRUE)
+  expect_identical(field_text(paste0("x", wide, "x")),
+                   paste0("x", intToUtf8(0x21:0x7E, multiple = TRUE), "x"))
+  expect_identical(field_text(c("\u3000\uff16\u3000\uff15\u3000", "a\u3000b")),
+                   c("6 5", "a b"))
+  # Other wide characters stay as they are.
+  expect_identical(field_text("\u9ed1\uff5f\uff00"), "\u9ed1\uff5f\uff00")
+})
+
+test_that("ranks: the number and the kind in the spellings of servers", {
+  cases <- case_table(c(
+    "9\u6bb5", 9, "dan", "9 Dan", 9, "dan", "9 dan", 9, "dan", "9-dan", 9, "dan",
+    "9d", 9, "dan", "9D", 9, "dan", "4d*", 4, "dan", "4d?", 4, "dan",
+    "1d *", 1, "dan", "9\ub2e8", 9, "dan", "\u521d\u6bb5", 1, "dan",          # 初段
+    "\ucd08\ub2e8", 1, "dan", "\u4e5d\u6bb5", 9, "dan",                      # 초단 九段
+    "\u30a2\u30de6\u6bb5", 6, "dan", "\uff12\u6bb5", 2, "dan",              # アマ6段 ２段
+    "\uff13\uff44", 3, "dan",
+    "9p", 9, "pro", "9P", 9, "pro", "P9", 9, "pro", "P9\u6bb5", 9, "pro",
+    "9 pro", 9, "pro", "9 Pro", 9, "pro", "1p*", 1, "pro",
+    "9\u6bb5 \u30d7\u30ed", 9, "pro", "9\u6bb5\u30d7\u30ed", 9, "pro",     # 9段 プロ
+    "\u30d7\u30ed9\u6bb5", 9, "pro", "\ud504\ub85c 9\ub2e8", 9, "pro",      # プロ9段 프로 9단
+    "\u804c\u4e1a\u4e5d\u6bb5", 9, "pro",                                 # 职业九段
+    "1k", 1, "kyu", "1K", 1, "kyu", "30 kyu", 30, "kyu", "30k", 30, "kyu",
+    "12k*", 12, "kyu", "15\u7d1a", 15, "kyu", "15\u7ea7", 15, "kyu",
+    "5\uae09", 5, "kyu", "\u5341\u4e94\u7d1a", 15, "kyu",                  # 十五級
+    # Not read with certainty.
+    "?", NA, NA, "-", NA, NA, "", NA, NA, "  ", NA, NA, NA, NA, NA,
+    "9", NA, NA, "pro", NA, NA, "NR", NA, NA, "Meijin", NA, NA,
+    "\u5341\u6bb5", NA, NA,                                                # 十段, a title
+    "0d", NA, NA, "10d", NA, NA, "10p", NA, NA, "31k", NA, NA, "0k", NA, NA,
+    "11.6k", NA, NA, "1500*", NA, NA, "9dp", NA, NA, "P3k", NA, NA,
+    "ama 3p", NA, NA, "\u30a2\u30de9\u6bb5\u30d7\u30ed", NA, NA,
+    "5d/4d", NA, NA, "3d 2k", NA, NA), c("text", "level", "kind"))
+  out <- rank_fields(cases$text)
+  expect_equal(names(out), c("level", "kind"))
+  expect_type(out$level, "integer")
+  expect_identical(levels(out$kind), c("kyu", "dan", "pro"))
+  expect_equal(out$level, as.integer(cases$level),
+               label = paste("level of", deparse(cases$text)))
+  expect_equal(as.character(out$kind), cases$kind,
+               label = paste("kind of", deparse(cases$text)))
+  bad <- rawToChar(as.raw(c(0x33, 0x64, 0xe9)))
+  expect_equal(rank_fields(c("3d", bad, NA, "3d"))$level, c(3L, NA, NA, 3L))
+  empty <- rank_fields(character())
+  expect_equal(nrow(empty), 0L)
+  expect_s3_class(empty$kind, "factor")
+})
+
+# Root values of records, one record per row: what game_info() reads.
+info_of <- function(roots) {
+  suppressWarnings(game_info(read_sgf(text = paste0("(;", roots, ";B[aa])"))),
+                   classes = "ishikor_failure_warning")
+}
+
+test_that("game_info reads full-width values of every typed field", {
+  # One record per case: its root properties, a column and its value.
+  cases <- list(
+    list("KM[\uff16\uff0e\uff15]", "komi", 6.5),                     # ６．５
+    list("KM[\uff13\uff17\uff15]", "komi", 7.5),                     # ３７５
+    list("KM[\uff0d\uff15]", "komi", -5),                             # －５
+    list("KM[\uff17\uff0c\uff15\u3000]", "komi", 7.5),              # ７，５
+    list("HA[\uff12\u3000]", "handicap", 2L),                         # ２
+    list("HA[\u3000\uff13]", "handicap", 3L),
+    list("DT[\uff12\uff10\uff11\uff16\uff0d\uff10\uff13\uff0d\uff10\uff19]", "date",
+         as.Date("2016-03-09")),                                       # ２０１６－０３－０９
+    list("DT[\uff12\uff10\uff10\uff17\uff0f\uff10\uff18\uff0f\uff10\uff12]", "date",
+         as.Date("2007-08-02")),                                       # ２００７／０８／０２
+    list("DT[\uff12\uff10\uff11\uff16\uff0e\uff13\uff0e\uff19\u3000\uff11\uff14\uff1a\uff10\uff10]",
+         "date", as.Date("2016-03-09")),                               # with a time
+    list("RE[\uff37\uff0b\uff12\uff0e\uff15]", "margin", 2.5),     # Ｗ＋２．５
+    list("RE[\uff22\uff0b\uff32]", "by", "resign"),                  # Ｂ＋Ｒ
+    list("RE[\u767d\uff13\u76ee\u534a\u52dd\u3061]", "margin", 3.5),  # 白３目半勝ち
+    list("RE[\uff10]", "winner", "draw"),
+    list("BR[\uff14\uff44]", "black_level", 4L),                      # ４ｄ
+    list("BR[\uff11\uff15\uff4b\uff0a]", "black_kind", "kyu"),      # １５ｋ＊
+    list("WR[\uff30\uff19\u6bb5]", "white_kind", "pro"),             # Ｐ９段
+    list("WR[\uff19\u3000\uff44\uff41\uff4e]", "white_level", 9L)) # ９　ｄａｎ
+  info <- info_of(vapply(cases, `[[`, "", 1L))
+  for (k in seq_along(cases)) {
+    got <- info[[cases[[k]][[2L]]]][k]
+    if (is.factor(got)) got <- as.character(got)
+    expect_identical(got, cases[[k]][[3L]], label = paste(cases[[k]][[1L]], cases[[k]][[2L]]))
+  }
+  # The text columns keep what the record wrote.
+  expect_identical(as.character(info$result[10L]), "\uff37\uff0b\uff12\uff0e\uff15")
+  expect_identical(as.character(info$white_rank[16L]), "\uff30\uff19\u6bb5")
+})
+
+test_that("game_info: the columns, their types and the factor levels", {
+  info <- info_of(c(
+    "PB[Lee]BR[9p]PW[Cho]WR[ 1d* ]RE[B+R]EV[Cup]RO[2]PC[Seoul]RU[Korean]KM[6.5]",
+    "PB[Cho]PW[ Lee ]BR[3k]RE[W+T]EV[]RU[Japanese]DT[2016-03-09]",
+    "PB[\u00c9mile]PW[Abe]RE[Draw]",
+    "SZ[19:13]PB[Zed]RE[0]"))
+  expect_equal(names(info), c(
+    "file", "game", "black", "black_rank", "black_level", "black_kind",
+    "white", "white_rank", "white_level", "white_kind", "size", "komi",
+    "handicap", "result", "winner", "margin", "by", "date", "event", "round",
+    "place", "rules", "nodes", "moves", "setup", "variations"))
+  classes <- vapply(info, function(v) class(v)[1L], "")
+  factors <- c("black", "black_rank", "black_kind", "white", "white_rank",
+               "white_kind", "result", "winner", "by", "event", "round",
+               "place", "rules")
+  expect_equal(names(classes)[classes == "factor"], factors)
+  expect_equal(unname(classes[c("game", "black_level", "white_level", "size",
+                                "handicap", "nodes", "moves", "setup",
+                                "variations")]), rep("integer", 9L))
+  expect_equal(unname(classes[c("komi", "margin", "date")]),
+               c("numeric", "numeric", "Date"))
+  expect_identical(levels(info$winner), c("B", "W", "draw"))
+  expect_identical(levels(info$by), c("points", "resign", "time", "forfeit"))
+  expect_identical(levels(info$black_kind), c("kyu", "dan", "pro"))
+  expect_identical(levels(info$white_kind), c("kyu", "dan", "pro"))
+  # Levels of text columns: their own values, sorted by bytes (the same in
+  # every locale), space around removed, empty text NA.
+  expect_identical(levels(info$black), c("Cho", "Lee", "\u00c9mile"))
+  expect_identical(levels(info$white), c("Abe", "Cho", "Lee"))
+  expect_identical(as.character(info$white), c("Cho", "Lee", "Abe", NA))
+  expect_identical(as.character(info$white_rank), c("1d*", NA, NA, NA))
+  expect_identical(as.character(info$event), c("Cup", NA, NA, NA))
+  expect_identical(as.character(info$winner), c("B", "W", "draw", NA))
+  expect_identical(as.character(info$black_kind), c("pro", "kyu", NA, NA))
+  expect_identical(info$black_level, c(9L, 3L, NA, NA))
+  expect_identical(info$white_level, c(1L, NA, NA, NA))
+  # A game that cannot be summed up has NA beside its file and number.
+  expect_identical(info$size, c(19L, 19L, 19L, NA))
+  expect_true(all(is.na(info[4L, setdiff(names(info), c("file", "game"))])))
+  empty <- game_info(read_sgf(text = c("(;B[aa])", "(;B[bb])"))[0])
+  expect_equal(nrow(empty), 0L)
+  expect_equal(vapply(empty, function(v) class(v)[1L], ""), classes)
+  expect_identical(levels(empty$winner), c("B", "W", "draw"))
+})
+
+test_that("handicap: HA as written, else 0 without setup stones", {
+  info <- info_of(c("HA[3]AB[dd][pp][dp]", "", "HA[]", "HA[ ]", "AB[dd][pp]",
+                    "HA[0]", "HA[2]", "HA[x]", "AB[dd][pp]HA[2]", "AW[dd]",
+                    "HA[\uff12]AB[dd][pp]"))
+  expect_identical(info$handicap, c(3L, 0L, 0L, 0L, NA, 0L, 2L, NA, 2L, NA, 2L))
+  # Setup stones later in the main line also leave the handicap open.
+  later <- game_info(read_sgf(text = "(;SZ[9];B[aa];AB[cc][dd])"))
+  expect_identical(later$handicap, NA_integer_)
+  # With the facts of the root's black stones and the first mover, black
+  # stones set at the root with White to move are handicap stones.
+  raw <- list(file = rep(NA_character_, 6L), game = 1:6,
+              HA = c(NA, NA, NA, NA, "4", NA), setup = c(2L, 2L, 3L, 1L, 2L, 0L),
+              root_black = c(2L, 2L, 2L, 1L, 2L, 0L),
+              first_move = c("W", "B", "W", "W", "W", NA))
+  expect_identical(typed_info(raw)$handicap, c(2L, NA, NA, NA, 4L, 0L))
+  raw$root_black <- NULL
+  expect_identical(typed_info(raw)$handicap, c(NA, NA, NA, NA, 4L, 0L))
+})
+
+test_that("text columns made of bytes that are not UTF-8 keep the rest", {
+  g <- read_sgf(text = "(;PB[Lee]BR[3d]PW[Cho]RE[B+R];B[aa])")
+  bad <- rawToChar(as.raw(c(0x4c, 0x65, 0xe9, 0x20)))   # "Le", a stray byte, a space
+  g$properties$value[g$properties$id == "PB"] <- bad
+  g$properties$value[g$properties$id == "BR"] <- rawToChar(as.raw(c(0x33, 0x64, 0xff)))
+  info <- game_info(g)
+  expect_identical(as.character(info$black), "Le\ufffd")
+  expect_true(validUTF8(levels(info$black_rank)))
+  expect_identical(info$black_level, NA_integer_)
+  expect_identical(as.character(info$winner), "B")
+  latin <- iconv("Jos\u00e9", "UTF-8", "latin1")
+  g$properties$value[g$properties$id == "PB"] <- latin
+  expect_identical(as.character(game_info(g)$black), "Jos\u00e9")
 })
 
 test_that("the corpus records give typed facts where they are written", {
@@ -221,15 +385,48 @@ test_that("the corpus records give typed facts where they are written", {
     v <- g$properties$value[g$properties$node == 1L & g$properties$id == id]
     if (length(v)) v[1L] else NA_character_
   }, "")
-  # Komi and handicap are plain numbers in every record that has them.
+  # Komi and handicap are plain numbers in every record that has them;
+  # without HA the handicap is 0 exactly when the main line sets no stones.
   expect_equal(is.na(info$komi), is.na(root("KM")))
-  expect_equal(is.na(info$handicap), is.na(root("HA")))
+  ha <- root("HA")
+  expect_false(anyNA(info$handicap[!is.na(ha)]))
+  expect_equal(is.na(info$handicap[is.na(ha)]), info$setup[is.na(ha)] > 0L)
   re <- root("RE")
   signed <- grepl("^[BW]\\+", re)
-  expect_equal(info$winner[signed], substr(re[signed], 1L, 1L))
+  expect_equal(as.character(info$winner[signed]), substr(re[signed], 1L, 1L))
   counted <- grepl("^[BW]\\+[0-9.]+$", re)
   expect_equal(info$margin[counted], as.numeric(substring(re[counted], 3L)))
   expect_true(all(info$by[counted] == "points"))
   year_first <- grepl("^[0-9]{4}[-/]", root("DT"))
   expect_true(all(!is.na(info$date[year_first])))
+  # Ranks in the forms of servers (3k, 12k*, 1d, 9p) are all read.
+  for (side in c("black", "white")) {
+    rank <- as.character(info[[paste0(side, "_rank")]])
+    plain <- grepl("^[0-9]{1,2}[kdp][*?]?$", rank)
+    expect_false(anyNA(info[[paste0(side, "_level")]][plain]))
+    expect_equal(as.character(info[[paste0(side, "_kind")]][plain]),
+                 c(k = "kyu", d = "dan", p = "pro")[sub("^[0-9]+([kdp]).*", "\\1", rank[plain])],
+                 ignore_attr = TRUE)
+    expect_equal(info[[paste0(side, "_level")]][plain],
+                 as.integer(sub("[kdp].*$", "", rank[plain])))
+  }
+})
+
+test_that("tables typed in parts get their text levels sorted again", {
+  a <- game_info(read_sgf(text = "(;PB[Zed]PW[Bo]RE[B+R])(;PB[Al])"))
+  b <- game_info(read_sgf(text = "(;PB[Cy]PW[Bo]RE[W+1.5])"))
+  # Binding joins the levels in the order of the parts.
+  joined <- lapply(c("black", "white", "result", "winner"), function(column) {
+    union <- unique(c(levels(a[[column]]), levels(b[[column]])))
+    factor(c(as.character(a[[column]]), as.character(b[[column]])), levels = union)
+  })
+  names(joined) <- c("black", "white", "result", "winner")
+  joined <- as.data.frame(joined)
+  expect_identical(levels(joined$black), c("Al", "Zed", "Cy"))
+  sorted <- sort_text_levels(joined)
+  expect_identical(levels(sorted$black), c("Al", "Cy", "Zed"))
+  expect_identical(as.character(sorted$black), c("Zed", "Al", "Cy"))
+  expect_identical(levels(sorted$result), c("B+R", "W+1.5"))
+  expect_identical(sorted$winner, joined$winner)
+  expect_identical(sort_text_levels(a), a)
 })
