@@ -11,9 +11,11 @@
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 start_limit=${ISHIKOR_CLUSTER_START_LIMIT:-120}
-test_limit=${ISHIKOR_CLUSTER_TEST_LIMIT:-480}
+test_limit=${ISHIKOR_CLUSTER_TEST_LIMIT:-300}
 
-dir=$(mktemp -d "${TMPDIR:-/tmp}/ishikor-cluster.XXXXXX") || exit 1
+# In /tmp rather than $TMPDIR: munged wants every folder above its socket
+# searchable by all users.
+dir=$(mktemp -d "${ISHIKOR_CLUSTER_TMP:-/tmp}/ishikor-cluster.XXXXXX") || exit 1
 counts="$dir/counts"
 child=""
 passed=0 failed=0 skipped=0

@@ -30,12 +30,13 @@ chmod 700 "$dir/munge"
 
 # Ports: three consecutive ones from a base taken from the folder's name,
 # moved on while any of them is in use (another cluster's, or anything
-# else's), so that two copies of this cluster never meet.
+# else's), so that two copies of this cluster never meet; below the
+# ephemeral range (32768 on), which outgoing connections take from.
 in_use() { ss -Htan "( sport = :$1 )" 2>/dev/null | grep -q .; }
-base=$(( 20000 + ($(printf '%s' "$dir" | cksum | cut -d' ' -f1) % 3000) * 10 ))
+base=$(( 20000 + ($(printf '%s' "$dir" | cksum | cut -d' ' -f1) % 1200) * 10 ))
 for (( try = 0; try < 50; try++ )); do
   if ! in_use "$base" && ! in_use $((base + 1)) && ! in_use $((base + 2)); then break; fi
-  base=$(( base + 10 > 50000 ? 20000 : base + 10 ))
+  base=$(( base + 10 >= 32000 ? 20000 : base + 10 ))
 done
 if (( try == 50 )); then echo "start.sh: found no three free ports" >&2; exit 1; fi
 # The cluster's name: "ik" and the folder's last characters (Slurm wants
@@ -75,6 +76,7 @@ SchedulerType=sched/builtin
 SelectType=select/cons_tres
 SelectTypeParameters=CR_CPU
 ReturnToService=2
+SlurmdParameters=config_overrides
 SlurmctldTimeout=30
 SlurmdTimeout=30
 InactiveLimit=0
