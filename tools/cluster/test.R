@@ -111,9 +111,14 @@ r_libs <- normalizePath(strsplit(Sys.getenv("R_LIBS"), ":", fixed = TRUE)[[1]],
 # environment that sbatch passes on.
 Sys.unsetenv("R_LIBS")
 options(future.cache.path = file.path(dir, "registry"), future.wait.interval = 0.05)
-plan(batchtools_slurm, template = template, workers = 4L,
-     resources = list(r_libs = r_libs, walltime = "00:05:00"),
-     scheduler.latency = 0.2)
+# Four jobs at a time, one CPU each; the library folders go to the jobs
+# through the template.
+use_slurm <- function() {
+  plan(batchtools_slurm, template = template, workers = 4L,
+       resources = list(r_libs = r_libs, walltime = "00:05:00"),
+       scheduler.latency = 0.2)
+}
+use_slurm()
 
 jobs_seen <- function() {
   out <- suppressWarnings(system2("scontrol", c("-o", "show", "jobs"), stdout = TRUE,
@@ -189,9 +194,7 @@ for (name in names(calls)) {
   out_there <- file.path(dir, paste0("out-there-", name))
   plan(sequential)
   a <- attempt(with_warnings(calls[[name]](output = out_here)))
-  plan(batchtools_slurm, template = template, workers = 4L,
-       resources = list(r_libs = r_libs, walltime = "00:05:00"),
-       scheduler.latency = 0.2)
+  use_slurm()
   b <- attempt(with_warnings(calls[[name]](output = out_there)))
   wa <- written(out_here)
   wb <- written(out_there)
@@ -202,6 +205,20 @@ for (name in names(calls)) {
         c(attr(b, "error"), sprintf("files here: %s", paste(names(wa), collapse = " ")),
           sprintf("files there: %s", paste(names(wb), collapse = " ")),
           if (!identical(va, vb)) difference(va, vb)))
+  # The folder the cluster wrote reads back to the table of the ordinary
+  # call, where the package reads its parts.
+  if (exists("read_parts", envir = asNamespace("ishikor"))) {
+    read_back <- attempt(ishikor::read_parts(out_there))
+    plain <- function(df) {
+      attributes(df) <- attributes(df)[c("names", "row.names", "class")]
+      df
+    }
+    table <- here_results[[name]]$value
+    check(sprintf("%s(output =): the cluster's folder reads back to the sequential table", name),
+          is.null(attr(read_back, "error")) && identical(plain(read_back), plain(table)) &&
+            identical(attr(read_back, "failures"), attr(table, "failures")),
+          c(attr(read_back, "error"), difference(plain(read_back), plain(table))))
+  }
 }
 
 plan(sequential)
