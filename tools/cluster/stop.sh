@@ -14,6 +14,10 @@ grace=${ISHIKOR_CLUSTER_GRACE:-10}
 [[ -f $dir/pids ]] || exit 0
 
 alive() { kill -0 "$1" 2> /dev/null; }
+# Whether the process carries this cluster's folder in its environment, as
+# everything start.sh started does (a recorded id that another process has
+# taken since is left alone).
+ours() { grep -qzxF "ISHIKOR_CLUSTER_DIR=$dir" "/proc/$1/environ" 2> /dev/null; }
 # Ends the processes with the given ids: TERM, a bounded wait, KILL.
 end() {
   local pid left deadline
@@ -31,10 +35,14 @@ end() {
   sleep 0.2
 }
 
-# The daemon ids recorded by start.sh, by label.
-pid_of() { awk -v l="$1" '$2 == l {print $1}' "$dir/pids"; }
+# The id recorded by start.sh for a label, when that process still runs.
+pid_of() {
+  local pid
+  pid=$(awk -v l="$1" '$2 == l {print $1}' "$dir/pids")
+  if [[ -n $pid ]] && ours "$pid"; then echo "$pid"; fi
+}
 ctld=$(pid_of slurmctld)
-if [[ -n $ctld ]] && alive "$ctld" && [[ -f $dir/etc/slurm.conf ]]; then
+if [[ -n $ctld ]] && [[ -f $dir/etc/slurm.conf ]]; then
   SLURM_CONF="$dir/etc/slurm.conf" timeout 10 scancel --full --quiet --user=root 2> /dev/null
   # A few seconds for the job steps to end, and the node daemons to say so.
   for (( i = 0; i < 25; i++ )); do
@@ -50,10 +58,10 @@ done
 (( ${#nodes[@]} )) && end "${nodes[@]}"
 [[ -n $ctld ]] && end "$ctld"
 
-# What the node daemons started and left: job steps and their children.
-# They are found by the folder in their environment, which only this
-# cluster's processes carry.
-# stop.sh and the processes above it (which may carry DIR too) are spared.
+# What the node daemons started and left: job steps and their children,
+# found by the folder in their environment, which only this cluster's
+# processes carry. stop.sh and the processes above it (run.sh, which
+# carries it too) are spared.
 spared=" $$ "
 pid=$$
 while [[ $pid -gt 1 ]]; do
@@ -73,6 +81,6 @@ for pid in "${strays[@]}"; do [[ $pid != "$mungepid" ]] && rest+=("$pid"); done
 [[ -n $mungepid ]] && end "$mungepid"
 
 left=()
-while read -r pid label; do alive "$pid" && left+=("$label ($pid)"); done < "$dir/pids"
+while read -r pid label; do ours "$pid" && left+=("$label ($pid)"); done < "$dir/pids"
 if (( ${#left[@]} )); then echo "stop.sh: still running: ${left[*]}" >&2; exit 1; fi
 exit 0
