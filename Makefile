@@ -10,6 +10,9 @@
 #                   CASES=per entry point, SEED=, LIB=.lib or .lib-san (the
 #                   sanitizer build of make sanitize), FUZZ_JOBS=, FUZZ_ARGS=
 #   make valgrind   the test suite under valgrind's memcheck
+#   make cluster-test  (root) a Slurm cluster of two node daemons on this
+#                   machine; game_info() and moves() through
+#                   future.batchtools on it equal the sequential tables
 #
 # The package is installed into a project-local library (.lib/), never into
 # the system's R library.
@@ -25,7 +28,8 @@ DEBS := r-base-dev r-cran-rcpp r-cran-testthat r-cran-png r-cran-future \
   r-cran-future.apply r-cran-progressr r-cran-htmlwidgets r-cran-shiny \
   r-cran-dbi r-cran-rsqlite
 
-.PHONY: deps install demo test browser-test sanitize sanitize-build check man clean bench fuzz valgrind
+.PHONY: deps install demo test browser-test sanitize sanitize-build check man clean bench fuzz \
+  valgrind cluster-test
 
 deps:
 	@bash tools/ensure-debs.sh $(DEBS) $(EXTRA_DEBS)
@@ -114,6 +118,14 @@ bench: install
 	g++ -O2 -std=c++17 -o $(BENCH_OUT)/scan bench/scan.cpp
 	g++ -O2 -std=c++17 -o $(BENCH_OUT)/gtp bench/gtp.cpp
 	R_LIBS=$(R_LIB) Rscript bench/bench.R $(BENCH_OUT) $(REPS)
+
+# A batch cluster of one machine from Debian's Slurm (tools/cluster/): the
+# daemons, their files and the job registry live in a temporary folder, and
+# are stopped and removed at the end, also on failure or interrupt.
+CLUSTER_DEBS := slurm-wlm munge iproute2 r-cran-batchtools r-cran-future.batchtools
+cluster-test: install
+	@bash tools/ensure-debs.sh --no-start $(CLUSTER_DEBS)
+	R_LIBS=$(R_LIB) bash tools/cluster/run.sh
 
 man:
 	Rscript -e 'roxygen2::roxygenise(roclets = c("rd", "namespace"), load_code = "source")'
