@@ -26,7 +26,9 @@ model_size <- function(game) {
 # from the bottom; "pass" for x = 0. Columns beyond 25 by SGF letters.
 model_point_name <- function(x, y, size) {
   cols <- if (size <= 25L) MODEL_GO_LETTERS else MODEL_SGF_LETTERS
-  ifelse(x == 0L, "pass", paste0(cols[pmax(x, 1L)], size - y + 1L))
+  name <- paste0(cols[pmax(x, 1L)], size - y + 1L)
+  name[x == 0L] <- "pass"
+  name
 }
 
 # A move's value as c(x, y): c(0, 0) for a pass, NULL when it is no point
@@ -173,7 +175,9 @@ model_game <- function(game, variations = FALSE) {
     },
     counts = list(
       nodes = length(game$parent), moves = moves_at[length(moves_at)],
-      setup = sum(vapply(which(p$node %in% line & p$id %in% c("AB", "AW")), function(r) {
+      # The points of the setup properties of the main line, cleared ones
+      # (AE) too: the setup rows of sgf_stones().
+      setup = sum(vapply(which(p$node %in% line & p$id %in% c("AB", "AW", "AE")), function(r) {
         pts <- if (is.na(size)) NULL else model_setup_points(p$value[r], size)
         if (is.null(pts)) 0L else nrow(pts)
       }, 0L)),
@@ -255,4 +259,20 @@ model_random_game <- function(size, moves = 60L, variations = 2L) {
                    "(", rest, ")", branch[j])
   }
   paste0("(", root, rest, ")")
+}
+
+# The columns of the moves table that need no replay (node, move, color, x,
+# y, point) for the main line, or NULL when a move is no point of the board.
+model_line_moves <- function(game) {
+  size <- model_size(game)
+  p <- game$properties
+  line <- model_main_line(game)
+  rows <- p[p$node %in% line & p$id %in% c("B", "W"), , drop = FALSE]
+  rows <- rows[order(match(rows$node, line)), , drop = FALSE]
+  if (is.na(size)) return(NULL)
+  xy <- lapply(rows$value, model_move_point, size = size)
+  if (any(vapply(xy, is.null, TRUE))) return(NULL)
+  x <- vapply(xy, `[`, 0L, 1L); y <- vapply(xy, `[`, 0L, 2L)
+  data.frame(node = rows$node, move = seq_len(nrow(rows)), color = rows$id, x = x, y = y,
+             point = model_point_name(x, y, size), stringsAsFactors = FALSE)
 }
