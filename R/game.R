@@ -153,6 +153,10 @@ main_line <- function(game) {
 board_size <- function(game) {
   check_game(game)
   props <- game$properties
+  if (!is.data.frame(props) || !is.character(props$id) || !is.character(props$value)) {
+    stop_ishikor("its 'properties' is not a data frame of node numbers, ids and values",
+                 "ishikor_bad_record")
+  }
   sz <- props$value[props$node == 1L & props$id == "SZ"]
   if (!length(sz)) return(19L)
   size <- .Call("ishikor_board_size", sz[1L], PACKAGE = "ishikor")

@@ -12,6 +12,7 @@ OUTCOME_CHECKS <- list()
 CONSOLE_CHECKS <- list()
 
 check_case <- function(entry, args, outcome) {
+  if (entry %in% READING_ENTRIES) return(check_reading(entry, args, outcome))
   if (is.null(OUTCOME_CHECKS[[entry]])) stop("no checks for the entry point ", entry)
   args <- as_received(entry, args)
   p <- check_condition(outcome$error)

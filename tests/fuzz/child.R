@@ -26,7 +26,7 @@ if (args[1] == "--dump") {
 
 suppressPackageStartupMessages(library(ishikor))
 for (f in c("check.R", "check-convert.R", "check-trees.R", "check-sgf.R", "check-coord.R",
-            "check-board.R", "check-view.R")) source(file.path(here, f))
+            "check-board.R", "check-view.R", "check-read.R")) source(file.path(here, f))
 
 call_entry <- function(entry, args) {
   withCallingHandlers(

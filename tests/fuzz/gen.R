@@ -24,7 +24,18 @@ ENTRIES <- list(
   char_to_coord = c(charvec = "str_vec"),
   expand_rectangle = c(rectvec = "str_vec"),
   write_sgf = c(games = "games", nodes = "node_sets"),
-  view_data = c(game = "any")
+  view_data = c(game = "any"),
+  # The reading path (checked in check-read.R).
+  read_records = c(sources = "sources", is_path = "bool", encoding = "encoding",
+                   labels = "labels"),
+  game_info = c(x = "game_sources", encoding = "encoding"),
+  moves = c(x = "game_sources", encoding = "encoding", variations = "bool"),
+  boards = c(x = "game_sources", encoding = "encoding", move = "int_vec", clamp = "bool"),
+  position = c(game = "game", node = "int"),
+  replay = c(game = "game"),
+  stones = c(game = "game", nodes = "int_vec"),
+  main_line = c(game = "game"),
+  board_size = c(sz = "string")
 )
 
 pick <- function(x, n = 1) x[sample.int(length(x), n, replace = TRUE)]
@@ -331,8 +342,10 @@ gen_write_parts <- function() {
   })
   nodes <- if (coin(0.5)) NULL else lapply(games, function(g) {
     if (coin(0.3)) return(NULL)
-    n <- length(g$parent)
-    k <- if (n > 0 && coin(0.7)) c(1L, which(g$parent %in% 1L)) else sample.int(max(n, 1), pick(0:3), TRUE)
+    # The game's parent may have been replaced by any value (weird_value()).
+    p <- if (is.list(g) && is.atomic(g$parent)) g$parent else integer(0)
+    n <- length(p)
+    k <- if (n > 0 && coin(0.7)) c(1L, which(p %in% 1L)) else sample.int(max(n, 1), pick(0:3), TRUE)
     if (coin(0.2)) c(k, pick(list(0L, n + 1L, NA, 2L, 1.5, "1"))[[1]]) else k
   })
   list(games, nodes)
@@ -428,7 +441,36 @@ gen_case <- function(entry, seed) {
       list(vapply(seq_len(n), function(i) point_text(), ""))
     },
     write_sgf = gen_write_parts(),
-    view_data = list(gen_view_game()))
+    view_data = list(gen_view_game()),
+    read_records = {
+      paths <- coin(0.4)
+      sources <- if (paths) gen_paths() else vapply(seq_len(pick(c(0, 1, 1, 2, 3))),
+                                                    function(i) gen_text()$text, "")
+      labels <- switch(sample.int(4, 1), NULL, sources,
+                       rep(NA_character_, length(sources)), pick(c("a", NA), length(sources) + 1))
+      list(sources, if (coin(0.9)) paths else as_flag(), gen_encoding(), labels)
+    },
+    game_info = list(gen_sources(), gen_encoding()),
+    moves = list(gen_sources(), gen_encoding(), as_flag()),
+    boards = list(gen_sources(), gen_encoding(),
+                  pick(list(NA_integer_, 0L, 1L, 5L, c(0L, 3L, 1000L), -1L, 1e9, 2.5,
+                            integer(0), c(NA, 2L)))[[1]], as_flag()),
+    position = {
+      g <- gen_game()
+      n <- if (is.list(g) && is.atomic(g$parent)) length(g$parent) else 0L
+      list(g, pick(list(NA_integer_, 1L, n, n + 1L, 0L, -1L, sample.int(max(n, 1L), 1L),
+                        2.5, "1", NULL, c(1L, 2L)))[[1]])
+    },
+    replay = , main_line = list(gen_game()),
+    stones = {
+      g <- gen_game()
+      n <- if (is.list(g) && is.atomic(g$parent)) length(g$parent) else 0L
+      list(g, pick(list(NULL, NULL, seq_len(n), sample.int(max(n, 1L), 2L, TRUE),
+                        c(0L, n + 1L), NA_integer_, integer(0), "1", 1.5))[[1]])
+    },
+    board_size = list(pick(c("19", "9", "1", "52", "0", "53", "-1", "9:13", "13:13", "x", "",
+                             " 19", "19 ", "+9", "1e1", "09", "１９", "99999999999",
+                             NA, as_text(as.raw(sample(1:255, pick(1:4), replace = TRUE)))))))
   # Arguments of the wrong type, now and then, for every argument.
   kinds <- ENTRIES[[entry]]
   if (coin(0.2)) {
@@ -604,4 +646,105 @@ r_function <- function(entry) {
   name <- sub("C$", "", entry)
   ns <- asNamespace("ishikor")
   if (exists(name, envir = ns, inherits = FALSE)) get(name, envir = ns) else NULL
+}
+
+# ---------------------------------------------------------------------------
+# Game objects and sources for the reading path.
+
+# An SGF text as a game object, by the text models (tests/models/sgf.R): the
+# node tree of the record and the properties of each node, split by a
+# pattern that knows the escapes. Used for texts made here, never for the
+# texts under test.
+parsed_game <- function(text) {
+  tree <- ref_sgftree(text, TRUE)
+  n <- length(tree$data)
+  if (!n) return(game_object(integer(0), list(), integer(0), character(0), character(0)))
+  node <- integer(0); id <- character(0); value <- character(0)
+  for (k in seq_len(n)) {
+    props <- regmatches(tree$data[k], gregexpr("[A-Z]+(?:\\[(?:[^]\\\\]|\\\\.)*\\])+", tree$data[k],
+                                                 perl = TRUE))[[1]]
+    for (p in props) {
+      name <- sub("\\[.*", "", p)
+      vals <- regmatches(p, gregexpr("\\[(?:[^]\\\\]|\\\\.)*\\]", p, perl = TRUE))[[1]]
+      vals <- gsub("\\\\(.)", "\\1", substr(vals, 2L, nchar(vals) - 1L))
+      node <- c(node, rep(k, length(vals))); id <- c(id, rep(name, length(vals)))
+      value <- c(value, vals)
+    }
+  }
+  game <- game_object(tree$parent, tree$children, node, id, value)
+  game$nodes <- tree$data
+  game
+}
+
+# A legal game the model replays (fuzz_legal is set on it), a game of
+# random stones and properties, or a legal game broken in one part.
+gen_game <- function() {
+  kind <- pick(c("legal", "legal", "random", "broken", "broken", "weird"))
+  legal <- function() {
+    g <- parsed_game(model_random_game(pick(c(5L, 7L, 9L, 13L, 19L, 25L)), pick(c(0L, 3L, 12L, 30L)),
+                                       pick(0:2)))
+    attr(g, "fuzz_legal") <- TRUE
+    g
+  }
+  switch(kind,
+    legal = legal(),
+    random = {
+      n <- max(1L, tree_size())
+      p <- random_parent(n)
+      rows <- pick(c(0, 1, 5, 20, 60))
+      id <- pick(c("B", "W", "AB", "AW", "AE", "SZ", "C", "PB", "RE", "KM"), rows)
+      value <- vapply(id, function(i) switch(i,
+        SZ = pick(c("19", "9", "0", "53", "5:7", "x", "")),
+        B = , W = pick(c(point_text(), "", "tt", "aa", "ss")),
+        AB = , AW = , AE = point_text(),
+        as_text(as.raw(sample(1:255, pick(0:5), replace = TRUE)))), "", USE.NAMES = FALSE)
+      value[is.na(value)] <- ""
+      game_object(p, parent_to_children_r(p), sample.int(n, rows, replace = TRUE), id, value)
+    },
+    broken = {
+      g <- legal(); attr(g, "fuzz_legal") <- NULL
+      part <- pick(c("parent", "children", "properties", "node", "id", "value", "class",
+                     "file", "game", "nodes", "child"))
+      switch(part,
+        parent = { g$parent <- if (coin(0.5)) break_parent(g$parent) else weird_value() },
+        children = { g$children <- if (coin(0.5)) break_children(g$children) else weird_list() },
+        properties = { g$properties <- weird_value() },
+        node = { if (nrow(g$properties)) g$properties$node[sample.int(nrow(g$properties), 1L)] <-
+                   pick(list(0L, -1L, NA, length(g$parent) + 1L, 2.5))[[1]] },
+        id = { g$properties$id <- if (coin(0.5)) NULL else as.factor(g$properties$id) },
+        value = { if (nrow(g$properties)) g$properties$value[sample.int(nrow(g$properties), 1L)] <-
+                    pick(c(NA, "\xff\xfe", "zz", "aa:zz", "", "tt"))[[1]] },
+        class = { g <- unclass(g) },
+        file = { g$file <- weird_value() },
+        game = { g$game <- weird_value() },
+        nodes = { g$nodes <- weird_value() },
+        child = { if (length(g$children)) g$children[[sample.int(length(g$children), 1L)]] <- weird_value() })
+      g
+    },
+    weird = weird_value())
+}
+
+# Paths: records written to temporary files (texts of gen_text()), corpus
+# records, absent files and folders.
+gen_paths <- function() {
+  vapply(seq_len(pick(c(1, 1, 2, 3))), function(i) {
+    switch(sample.int(5, 1),
+      { f <- tempfile(fileext = ".sgf"); writeBin(charToRaw(gen_text()$text), f); f },
+      { f <- tempfile(fileext = ".sgf"); writeBin(charToRaw(model_random_game(9L, 10L, 1L)), f); f },
+      { files <- list_corpus(Sys.getenv("ISHIKOR_CORPUS", "."))
+        if (length(files)) pick(files) else tempfile() },
+      file.path(tempdir(), "no-such-file.sgf"),
+      tempdir())
+  }, "")
+}
+
+# What the table entry points read: paths, or a list of game objects.
+gen_sources <- function() {
+  if (coin(0.3)) return(gen_paths())
+  lapply(seq_len(pick(c(0, 1, 1, 2, 3))), function(i) gen_game())
+}
+
+gen_encoding <- function() {
+  pick(list("", "", "", "UTF-8", "latin1", "CP1252", "GB18030", "Shift_JIS", "UTF-16",
+            "no-such-encoding", NA_character_, c("UTF-8", "latin1"), NULL, 1L))[[1]]
 }

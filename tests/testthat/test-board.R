@@ -10,7 +10,7 @@ tr <- function(move, x, y, value, ismove, nodeid = 1L) {
 no_rows <- tr(integer(0), integer(0), integer(0), integer(0), logical(0))
 
 # Stones as a matrix of rows (ismove, x, y, color).
-replay <- function(size, stones, nodeid = 1L) {
+transitions_of <- function(size, stones, nodeid = 1L) {
   stones <- matrix(stones, ncol = 4, byrow = TRUE)
   get_transitions(size, stones[, 1] == 1, stones[, 2], stones[, 3], stones[, 4],
                   nodeid)
@@ -39,13 +39,13 @@ test_that("passes, setup stones and board edges give the documented rows", {
                                                      c(FALSE, TRUE, TRUE)))
   )
   for (case in cases) {
-    expect_identical(replay(case[[1]], case[[2]]), case[[3]], info = deparse(case[[2]]))
+    expect_identical(transitions_of(case[[1]], case[[2]]), case[[3]], info = deparse(case[[2]]))
   }
 })
 
 test_that("the nodeid argument labels every row, captures included", {
   for (id in c(-7L, 0L, 5L, .Machine$integer.max)) {
-    got <- replay(19, c(1, 1, 1, 1, 1, 2, 1, 2, 1, 9, 9, 1, 1, 1, 2, 2), nodeid = id)
+    got <- transitions_of(19, c(1, 1, 1, 1, 1, 2, 1, 2, 1, 9, 9, 1, 1, 1, 2, 2), nodeid = id)
     expect_identical(got$nodeid, rep(id, 5L))
     expect_identical(got$value, c(1L, 2L, 1L, 2L, -1L))
   }
@@ -57,7 +57,7 @@ test_that("a capture records the move, then the chain in depth-first order", {
   white <- c(3, 3, 4, 3, 3, 4, 3, 2)
   black <- c(5, 3, 4, 4, 4, 2, 3, 5, 2, 4, 3, 1, 2, 2, 2, 3)
   stones <- c(rbind(0, matrix(white, 2), 2), rbind(1, matrix(black, 2), 1))
-  got <- replay(9, stones)
+  got <- transitions_of(9, stones)
   n <- nrow(got)
   expect_identical(got[n - 4L, ], tr(8, 2, 3, 1, TRUE)[1, , drop = FALSE],
                    ignore_attr = TRUE)
@@ -73,7 +73,7 @@ test_that("a move that captures two chains records the earlier neighbour's first
   stones <- c(0, 1, 1, 2, 0, 3, 1, 2, 0, 4, 1, 2,
               0, 1, 2, 1, 0, 3, 2, 1, 0, 4, 2, 1, 0, 5, 1, 1,
               1, 2, 1, 1)
-  got <- replay(9, stones)
+  got <- transitions_of(9, stones)
   tail4 <- got[8:11, ]
   rownames(tail4) <- NULL
   expect_identical(tail4, tr(1, c(2, 1, 3, 4), 1, c(1, -2, -2, -2),
@@ -99,12 +99,12 @@ test_that("suicide, occupied points and one-eyed groups are illegal; captures ar
     list(1, c(1, 1, 1, 1))
   )
   for (case in illegal) {
-    out <- console_and_error(replay(case[[1]], case[[2]]))
+    out <- console_and_error(transitions_of(case[[1]], case[[2]]))
     expect_identical(conditionMessage(out$error), MSG$illegal_move, info = deparse(case[[2]]))
   }
   # The same point is legal when it takes the last liberty of one neighbour
   # chain, although the other neighbouring chain keeps its liberties.
-  got <- replay(9, c(0, 2, 1, 1, 0, 1, 2, 1, 0, 3, 1, 2, 0, 2, 2, 2, 1, 1, 1, 2))
+  got <- transitions_of(9, c(0, 2, 1, 1, 0, 1, 2, 1, 0, 3, 1, 2, 0, 2, 2, 2, 1, 1, 1, 2))
   expect_identical(got$value[5:6], c(2L, -1L))
   expect_identical(c(got$x[6], got$y[6]), c(2L, 1L))
   expect_identical(nrow(got), 6L)
@@ -115,7 +115,7 @@ test_that("an immediate recapture in a ko is legal", {
   # (3,2) by playing (2,2), and black takes (2,2) back at once.
   setup <- c(0, 2, 1, 1, 0, 1, 2, 1, 0, 2, 3, 1,
              0, 3, 1, 2, 0, 4, 2, 2, 0, 3, 3, 2, 0, 3, 2, 1)
-  got <- replay(9, c(setup, 1, 2, 2, 2, 1, 3, 2, 1))
+  got <- transitions_of(9, c(setup, 1, 2, 2, 2, 1, 3, 2, 1))
   n <- nrow(got)
   expect_identical(got$x[(n - 3L):n], c(2L, 3L, 3L, 2L))
   expect_identical(got$value[(n - 3L):n], c(2L, -1L, 1L, -2L))
@@ -123,17 +123,17 @@ test_that("an immediate recapture in a ko is legal", {
 })
 
 test_that("rejected stones write their console text and leave no result", {
-  out <- console_and_error(replay(19, c(1, 1, 1, 3)))
+  out <- console_and_error(transitions_of(19, c(1, 1, 1, 3)))
   expect_identical(conditionMessage(out$error), MSG$invalid_color)
   expect_identical(out$output, CONSOLE$at_nodeid(1))
-  out <- console_and_error(replay(19, c(0, 1, 1, 7), nodeid = -3L))
+  out <- console_and_error(transitions_of(19, c(0, 1, 1, 7), nodeid = -3L))
   expect_identical(c(out$output, conditionMessage(out$error)), c(CONSOLE$at_nodeid(-3), MSG$invalid_color))
-  out <- console_and_error(replay(19, c(1, 1, 1, 0)))
+  out <- console_and_error(transitions_of(19, c(1, 1, 1, 0)))
   expect_identical(conditionMessage(out$error), MSG$empty_move)
   expect_identical(out$output, CONSOLE$at_nodeid(1))
   # An occupied point on a 1x1 board: the summary of the board before the
   # attempt, then the stone.
-  out <- console_and_error(replay(1, c(0, 1, 1, 1, 1, 1, 1, 2), nodeid = 4L))
+  out <- console_and_error(transitions_of(1, c(0, 1, 1, 1, 1, 1, 1, 2), nodeid = 4L))
   expect_identical(conditionMessage(out$error), MSG$illegal_move)
   board <- matrix(3L, 3, 3)
   board[2, 2] <- 1L

@@ -168,7 +168,8 @@ test_that("every corpus record reads back as the same tree and properties", {
   faults <- character(0)
   refused <- character(0)
   for (f in corpus_files()) {
-    x <- read_sgf(f)
+    # A few records name no encoding and are not UTF-8: read by a guess.
+    x <- suppressWarnings(read_sgf(f), classes = "ishikor_encoding_warning")
     games <- if (inherits(x, "ishikor_collection")) unclass(x) else list(x)
     for (g in games) {
       if (!all(validUTF8(g$properties$value))) {
