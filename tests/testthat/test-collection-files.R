@@ -108,7 +108,7 @@ test_that("sixty trees in six encodings give sixty games and all their moves", {
   kept <- collection_manifest[collection_manifest$status == "game", ]
   expect_identical(basename(all$file), kept$file)
   expect_identical(all$game, kept$game)
-  expect_identical(all$black, ifelse(nzchar(kept$black), kept$black, NA_character_))
+  expect_identical(as.character(all$black), ifelse(nzchar(kept$black), kept$black, NA_character_))
 })
 
 test_that("a tree that is no game leaves the others, stray text and parentheses ignored", {

@@ -32,7 +32,7 @@ test_that("a folder holding a FIFO and a socket is read without hanging", {
     sprintf("files <- %s", paste(deparse(files), collapse = "")),
     "info <- withCallingHandlers(game_info(files, progress = FALSE),",
     "  warning = function(w) invokeRestart('muffleWarning'))",
-    "cat('info', info$black, sep = '\\t'); cat('\\n')",
+    "cat('info', as.character(info$black), sep = '\\t'); cat('\\n')",
     "f <- attr(info, 'failures')",
     "cat(paste('failure', basename(f$file), f$message, sep = '\\t'), sep = '\\n')",
     "w <- tryCatch(read_sgf(files, progress = FALSE), warning = identity)",

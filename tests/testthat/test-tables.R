@@ -173,7 +173,8 @@ test_that("tables of collections and paths: file and game columns, one board per
 # the root: 5 nodes, 3 moves of the main line, no setup, 1 variation).
 info_cases <- list(
   list(root = "PB[ Lee Sedol ]BR[9p]PW[AlphaGo]WR[ ]KM[7.5]HA[0]RE[W+Resign]DT[2016-03-09]EV[Match]RO[1]PC[Seoul]RU[Chinese]",
-       want = list(black = "Lee Sedol", black_rank = "9p", white = "AlphaGo", komi = 7.5,
+       want = list(black = "Lee Sedol", black_rank = "9p", black_level = 9L, black_kind = "pro",
+                   white = "AlphaGo", komi = 7.5,
                    handicap = 0L, result = "W+Resign", winner = "W", by = "resign",
                    date = "2016-03-09", event = "Match", round = "1", place = "Seoul",
                    rules = "Chinese")),
@@ -201,7 +202,8 @@ info_cases <- list(
        want = list(result = "\u767d\u4e2d\u76d8\u80dc", winner = "W", by = "resign")))
 
 test_that("game_info: every column of crafted roots", {
-  columns <- c("black", "black_rank", "white", "white_rank", "size", "komi", "handicap",
+  columns <- c("black", "black_rank", "black_level", "black_kind", "white", "white_rank",
+               "white_level", "white_kind", "size", "komi", "handicap",
                "result", "winner", "margin", "by", "date", "event", "round", "place", "rules")
   counts <- list(nodes = 5L, moves = 3L, setup = 0L, variations = 1L)
   for (case in info_cases) {
@@ -209,7 +211,8 @@ test_that("game_info: every column of crafted roots", {
     info <- game_info(read_sgf(text = text))
     expect_equal(nrow(info), 1L)
     expect_equal(names(info), c("file", "game", columns, names(counts)))
-    want <- list(size = 19L)
+    # Without HA and with no setup on the main line, the handicap is 0.
+    want <- list(size = 19L, handicap = if (!grepl("HA[", case$root, fixed = TRUE)) 0L)
     want[names(case$want)] <- case$want
     for (col in columns) {
       got <- info[[col]]
