@@ -190,27 +190,32 @@ test_that("UTF-32 and UTF-16 byte-order marks are told apart", {
   }
 })
 
-# Reading past the limits of R's strings (2^31 - 1 bytes) needs a record of
-# more than 700 MB: run with ISHIKOR_LARGE_TESTS=true (about 4 GB of memory).
-# The 4 GB limit of a tree's decoded text needs a 1.45 GB record and more
-# than 8 GB of memory; it is checked by hand the same way (see
-# src/record/parse.cpp, SizeFailure).
-test_that("a node beyond R's string limit is a failure naming the limit", {
+# Reading past the limits of R's strings (2^31 - 1 bytes) and of a tree's
+# decoded text (2^32 - 1 bytes: positions are 32-bit) needs records of 0.7
+# and 1.45 GB: run with ISHIKOR_LARGE_TESTS=true (about 4.5 GB of memory,
+# half a minute).
+test_that("a tree or node beyond the size limits is a failure naming the limit", {
   skip_if_not(identical(Sys.getenv("ISHIKOR_LARGE_TESTS"), "true"), "large records")
   path <- tempfile(fileext = ".sgf")
   on.exit(unlink(path))
   # Windows-1252 0x80 (the euro sign) is three bytes in UTF-8.
-  con <- file(path, "wb")
-  writeBin(charToRaw("(;B[aa])(;CA[Windows-1252]C["), con)
-  chunk <- rep(as.raw(0x80), 1e7)
-  for (i in 1:72) writeBin(chunk, con)
-  writeBin(charToRaw("];B[aa])"), con)
-  close(con)
-  info <- with_warning_lines(game_info(path))$value
-  expect_identical(info$game, 1L)
-  failures <- attr(info, "failures")
-  expect_identical(failures$game, 2L)
-  expect_match(failures$message, "R's limit of 2^31 - 1 bytes", fixed = TRUE)
+  write_large <- function(chunks) {
+    con <- file(path, "wb")
+    writeBin(charToRaw("(;B[aa])(;CA[Windows-1252]C["), con)
+    chunk <- rep(as.raw(0x80), 1e7)
+    for (i in seq_len(chunks)) writeBin(chunk, con)
+    writeBin(charToRaw("];B[aa])(;B[bb])"), con)
+    close(con)
+  }
+  for (case in list(list(72L, "R's limit of 2^31 - 1 bytes"),
+                    list(145L, "more than the 4 GB (2^32 - 1 bytes) a game tree may hold"))) {
+    write_large(case[[1L]])
+    info <- with_warning_lines(game_info(path))$value
+    expect_identical(info$game, c(1L, 3L))
+    failures <- attr(info, "failures")
+    expect_identical(failures$game, 2L)
+    expect_match(failures$message, case[[2L]], fixed = TRUE)
+  }
 })
 
 test_that("mangled collection files give games or a read error, never anything else", {
