@@ -111,6 +111,32 @@ test_that("sixty trees in six encodings give sixty games and all their moves", {
   expect_identical(all$black, ifelse(nzchar(kept$black), kept$black, NA_character_))
 })
 
+test_that("the encoding fixtures in one file read as each file alone", {
+  dir <- test_path("fixtures", "encodings")
+  # The byte-order mark counts for a whole file only.
+  files <- setdiff(list.files(dir, pattern = "[.]sgf$"), "utf8-bom.sgf")
+  each <- lapply(file.path(dir, files), function(f) with_warning_lines(read_sgf(f)))
+  by_file <- lapply(each, function(r) as_games(r$value))
+  alone <- unlist(by_file, recursive = FALSE)
+  path <- tempfile(fileext = ".sgf")
+  on.exit(unlink(path))
+  writeBin(unlist(lapply(file.path(dir, files), function(f) readBin(f, "raw", file.size(f)))), path)
+  read <- with_warning_lines(read_sgf(path))
+  together <- as_games(read$value)
+  expect_identical(length(together), length(alone))
+  for (k in seq_len(min(length(together), length(alone)))) {
+    expect_identical(together[[k]]$properties, alone[[k]]$properties, info = paste("game", k))
+    expect_identical(together[[k]]$nodes, alone[[k]]$nodes, info = paste("game", k))
+  }
+  # Notes only for the trees that give one alone (files of one game), each
+  # naming its game.
+  noted <- as.integer(sub(".*, game ([0-9]+): .*", "\\1", read$lines))
+  expect_false(anyNA(noted))
+  first <- cumsum(c(1L, lengths(by_file)[-length(by_file)]))
+  said <- vapply(each, function(r) length(r$lines) > 0L, NA)
+  expect_identical(sort(unique(noted)), first[said])
+})
+
 test_that("a tree that is no game leaves the others, stray text and parentheses ignored", {
   # text, the game numbers kept, the numbers failed
   cases <- list(
