@@ -162,7 +162,7 @@ bool AsciiCompatible(const std::string& encoding) {
 // them that form valid UTF-8 sequences; that form common characters of
 // GB2312 (the level-1 hanzi), of Big5 (the frequent hanzi, A440-C67E) and of
 // Shift_JIS (kana and level-1 kanji); and that read as Latin-1 (accented
-// letters within words, signs such as © and ° standing alone among ASCII).
+// letters within words, signs such as © ° “ – standing alone among ASCII).
 struct Likeness {
   double utf8 = 0, gb = 0, big5 = 0, sjis = 0, latin = 0;
 };
@@ -180,8 +180,8 @@ Likeness LikenessOf(std::string_view raw) {
     ++high;
     if (p[i] >= 0xC0 && p[i] != 0xD7 && p[i] != 0xF7 && ((i > 0 && letter(i - 1)) || letter(i + 1))) {
       ++latin;
-    } else if (p[i] >= 0xA0 && (i == 0 || ascii(i - 1)) && ascii(i + 1)) {
-      ++latin;
+    } else if ((i == 0 || ascii(i - 1)) && ascii(i + 1)) {
+      ++latin;  // a sign or a typographic mark (© ° “ – …) among ASCII
     }
   }
   for (std::size_t i = 0; i < n;) {
@@ -193,7 +193,7 @@ Likeness LikenessOf(std::string_view raw) {
     if (p[i] < 0x81 || p[i] == 0xFF) continue;
     const unsigned char lead = p[i], trail = p[i + 1];
     if (trail >= 0x40 && trail <= 0xFE && trail != 0x7F) {
-      if (lead >= 0xB0 && lead <= 0xD7 && trail >= 0xA1) gb += 2;
+      if (lead >= 0xB0 && lead <= 0xD7 && trail >= 0xA1) gb += 2;  // both bytes high
       ++i;
     }
   }
@@ -201,7 +201,7 @@ Likeness LikenessOf(std::string_view raw) {
     if (p[i] < 0x81 || p[i] == 0xFF) continue;
     const unsigned char lead = p[i], trail = p[i + 1];
     if ((trail >= 0x40 && trail <= 0x7E) || (trail >= 0xA1 && trail <= 0xFE)) {
-      if (lead >= 0xA4 && lead <= 0xC6) big5 += 2;
+      if (lead >= 0xA4 && lead <= 0xC6) big5 += trail >= 0x80 ? 2 : 1;
       ++i;
     }
   }
@@ -210,7 +210,7 @@ Likeness LikenessOf(std::string_view raw) {
     const bool is_lead = (lead >= 0x81 && lead <= 0x9F) || (lead >= 0xE0 && lead <= 0xFC);
     if (!is_lead) continue;
     if (trail >= 0x40 && trail <= 0xFC && trail != 0x7F) {
-      if (lead == 0x82 || lead == 0x83 || (lead >= 0x88 && lead <= 0x98)) sjis += 2;
+      if (lead == 0x82 || lead == 0x83 || (lead >= 0x88 && lead <= 0x98)) sjis += trail >= 0x80 ? 2 : 1;
       ++i;
     }
   }

@@ -137,6 +137,32 @@ test_that("the encoding fixtures in one file read as each file alone", {
   expect_identical(sort(unique(noted)), first[said])
 })
 
+test_that("without their CA, the encoding fixtures keep their moves and are mostly guessed right", {
+  dir <- test_path("fixtures", "encodings")
+  m <- utils::read.delim(file.path(dir, "manifest.tsv"), quote = "", colClasses = "character",
+                         na.strings = character(), encoding = "UTF-8", comment.char = "")
+  m <- m[nzchar(m$label) & m$file != "collection.sgf", ]
+  # EUC-JP and EUC-KR are not among the guesses; the others read right.
+  guessed <- c("gb2312.sgf", "gb2312-lower.sgf", "gb18030.sgf", "big5.sgf", "shift_jis.sgf",
+               "shift_jis-lower.sgf", "iso-8859-1.sgf", "windows-1252.sgf",
+               "iso-8859-1-cp1252.sgf", "utf8-invalid.sgf")
+  for (i in seq_len(nrow(m))) {
+    bytes <- readBin(file.path(dir, m$file[i]), "raw", file.size(file.path(dir, m$file[i])))
+    text <- rawToChar(bytes)
+    Encoding(text) <- "bytes"
+    text <- sub(sprintf("CA[%s]", m$label[i]), "", text, fixed = TRUE, useBytes = TRUE)
+    g <- with_warning_lines(read_sgf(text = text))$value
+    p <- g$properties
+    moves <- p[p$id %in% c("B", "W"), ]
+    expect_identical(paste(sprintf("%s[%s]", moves$id, moves$value), collapse = ";"),
+                     m$moves[i], info = m$file[i])
+    if (m$file[i] %in% guessed) {
+      expect_identical(gsub("\ufffd+", "\ufffd", root_value(g, "C")), m$comment[i],
+                       info = m$file[i])
+    }
+  }
+})
+
 test_that("a tree that is no game leaves the others, stray text and parentheses ignored", {
   # text, the game numbers kept, the numbers failed
   cases <- list(
