@@ -100,15 +100,18 @@ bool IsAscii(std::string_view text) {
 
 // Windows-1252 as browsers read it: every byte is a character, the five
 // bytes the code page leaves undefined being the C1 controls of Latin-1.
+const unsigned short kHigh1252[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+unsigned int Windows1252(unsigned char b) { return b >= 0x80 && b < 0xA0 ? kHigh1252[b - 0x80] : b; }
+
 void DecodeWindows1252(std::string_view raw, std::string& out) {
-  static const unsigned short kHigh[32] = {
-      0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-      0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-      0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
   out.reserve(out.size() + raw.size() + raw.size() / 4);
   for (const char c : raw) {
     const auto b = static_cast<unsigned char>(c);
-    const unsigned int code = b >= 0x80 && b < 0xA0 ? kHigh[b - 0x80] : b;
+    const unsigned int code = Windows1252(b);
     if (code < 0x80) {
       out += static_cast<char>(code);
     } else if (code < 0x800) {
@@ -159,7 +162,7 @@ bool AsciiCompatible(const std::string& encoding) {
 // them that form valid UTF-8 sequences; that form common characters of
 // GB2312 (the level-1 hanzi), of Big5 (the frequent hanzi, A440-C67E) and of
 // Shift_JIS (kana and level-1 kanji); and that read as Latin-1 (accented
-// letters within words, signs such as © and ° standing alone among ASCII).
+// letters within words, signs such as © ° “ – standing alone among ASCII).
 struct Likeness {
   double utf8 = 0, gb = 0, big5 = 0, sjis = 0, latin = 0;
 };
@@ -177,8 +180,8 @@ Likeness LikenessOf(std::string_view raw) {
     ++high;
     if (p[i] >= 0xC0 && p[i] != 0xD7 && p[i] != 0xF7 && ((i > 0 && letter(i - 1)) || letter(i + 1))) {
       ++latin;
-    } else if (p[i] >= 0xA0 && (i == 0 || ascii(i - 1)) && ascii(i + 1)) {
-      ++latin;
+    } else if ((i == 0 || ascii(i - 1)) && ascii(i + 1)) {
+      ++latin;  // a sign or a typographic mark (© ° “ – …) among ASCII
     }
   }
   for (std::size_t i = 0; i < n;) {
@@ -190,7 +193,7 @@ Likeness LikenessOf(std::string_view raw) {
     if (p[i] < 0x81 || p[i] == 0xFF) continue;
     const unsigned char lead = p[i], trail = p[i + 1];
     if (trail >= 0x40 && trail <= 0xFE && trail != 0x7F) {
-      if (lead >= 0xB0 && lead <= 0xD7 && trail >= 0xA1) gb += 2;
+      if (lead >= 0xB0 && lead <= 0xD7 && trail >= 0xA1) gb += 2;  // both bytes high
       ++i;
     }
   }
@@ -198,7 +201,7 @@ Likeness LikenessOf(std::string_view raw) {
     if (p[i] < 0x81 || p[i] == 0xFF) continue;
     const unsigned char lead = p[i], trail = p[i + 1];
     if ((trail >= 0x40 && trail <= 0x7E) || (trail >= 0xA1 && trail <= 0xFE)) {
-      if (lead >= 0xA4 && lead <= 0xC6) big5 += 2;
+      if (lead >= 0xA4 && lead <= 0xC6) big5 += trail >= 0x80 ? 2 : 1;
       ++i;
     }
   }
@@ -207,7 +210,7 @@ Likeness LikenessOf(std::string_view raw) {
     const bool is_lead = (lead >= 0x81 && lead <= 0x9F) || (lead >= 0xE0 && lead <= 0xFC);
     if (!is_lead) continue;
     if (trail >= 0x40 && trail <= 0xFC && trail != 0x7F) {
-      if (lead == 0x82 || lead == 0x83 || (lead >= 0x88 && lead <= 0x98)) sjis += 2;
+      if (lead == 0x82 || lead == 0x83 || (lead >= 0x88 && lead <= 0x98)) sjis += trail >= 0x80 ? 2 : 1;
       ++i;
     }
   }
@@ -480,18 +483,39 @@ long StructureScore(std::string_view bytes, Kind kind) {
   return score;
 }
 
+// The length of `raw` decoded in `encoding` when it can be told without
+// decoding: UTF-8 (each invalid byte becoming the three of U+FFFD) and
+// Windows-1252; 0 for other encodings.
+std::size_t DecodedLength(std::string_view raw, const std::string& encoding) {
+  if (encoding == "UTF-8") return raw.size() + 2 * ScanUtf8(raw).invalid;
+  if (encoding != "CP1252") return 0;
+  std::size_t length = raw.size();
+  for (const char c : raw) {
+    const unsigned int code = Windows1252(static_cast<unsigned char>(c));
+    length += code < 0x80 ? 0 : code < 0x800 ? 1 : 2;
+  }
+  return length;
+}
+
 // Decodes `raw` in `encoding`, leaving the text empty (`same`) when the
-// bytes are the text already.
+// bytes are the text already, and leaving it undecoded (`oversize`) when
+// it is known to be longer than a tree may be.
 void DecodeOrKeep(std::string_view raw, const std::string& encoding, Decoded& out) {
   const bool utf8 = encoding == "UTF-8";
+  out.encoding = encoding;
+  out.text.clear();
+  out.invalid = 0;
+  out.same = false;
+  out.oversize = 0;
   if ((utf8 && ValidUtf8(raw)) || (!utf8 && AsciiCompatible(encoding) && IsAscii(raw))) {
-    out.encoding = encoding;
-    out.text.clear();
-    out.invalid = 0;
     out.same = true;
     return;
   }
-  out.same = false;
+  const std::size_t length = DecodedLength(raw, encoding);
+  if (length > kMaxTreeText) {
+    out.oversize = length;
+    return;
+  }
   DecodeAs(raw, encoding, out);
 }
 

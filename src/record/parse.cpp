@@ -264,6 +264,10 @@ void ReadTree(const std::shared_ptr<const std::string>& bytes, std::size_t begin
   if (!note.empty()) record.notes.push_back(Note{number, "encoding", note});
   std::shared_ptr<const std::string> text = bytes;
   std::size_t start = begin, stop = tree.end;
+  if (decoded.oversize > 0) {
+    record.failures.push_back(TreeFailure{number, SizeFailure(decoded.oversize, 0)});
+    return;
+  }
   if (!decoded.same) {
     text = std::make_shared<const std::string>(std::move(decoded.text));
     start = 0;

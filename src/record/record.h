@@ -45,6 +45,11 @@ bool ReadFileBytes(const std::string& path, std::string& bytes, std::string& err
 // removed and the target left as it was.
 bool WriteFileSafely(const std::string& path, std::string_view bytes, std::string& error);
 
+// The largest text of one game tree (positions are 32-bit), and the largest
+// string R holds (a node's text, a value).
+constexpr std::size_t kMaxTreeText = 0xFFFFFFFFu - 1u;
+constexpr std::size_t kMaxRString = 0x7FFFFFFFu;
+
 // A game tree's text decoded to UTF-8.
 struct Decoded {
   std::string text;      // valid UTF-8, without a byte-order mark
@@ -55,6 +60,7 @@ struct Decoded {
   bool unfit = false;       // CA[] named UTF-16 or UTF-32 for bytes that are not
   bool guessed = false;     // no CA[] and not UTF-8: the encoding is a guess
   bool same = false;        // the bytes are the text: `text` is left empty
+  std::size_t oversize = 0;  // the text would be this long, beyond kMaxTreeText: not decoded
 };
 
 // The iconv name for an encoding label as records write it (case and
@@ -173,11 +179,6 @@ struct Record {
   std::vector<Note> notes;            // one per tree and kind at most
   std::string error;  // set when the file as a whole gave nothing
 };
-
-// The largest text of one game tree (positions are 32-bit), and the largest
-// string R holds (a node's text, a value).
-constexpr std::size_t kMaxTreeText = 0xFFFFFFFFu - 1u;
-constexpr std::size_t kMaxRString = 0x7FFFFFFFu;
 
 // Why a game tree of `text` bytes (its decoded text) or with a node of
 // `longest` bytes cannot be read; "" when it can.

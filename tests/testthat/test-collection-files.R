@@ -111,6 +111,58 @@ test_that("sixty trees in six encodings give sixty games and all their moves", {
   expect_identical(as.character(all$black), ifelse(nzchar(kept$black), kept$black, NA_character_))
 })
 
+test_that("the encoding fixtures in one file read as each file alone", {
+  dir <- test_path("fixtures", "encodings")
+  # The byte-order mark counts for a whole file only.
+  files <- setdiff(list.files(dir, pattern = "[.]sgf$"), "utf8-bom.sgf")
+  each <- lapply(file.path(dir, files), function(f) with_warning_lines(read_sgf(f)))
+  by_file <- lapply(each, function(r) as_games(r$value))
+  alone <- unlist(by_file, recursive = FALSE)
+  path <- tempfile(fileext = ".sgf")
+  on.exit(unlink(path))
+  writeBin(unlist(lapply(file.path(dir, files), function(f) readBin(f, "raw", file.size(f)))), path)
+  read <- with_warning_lines(read_sgf(path))
+  together <- as_games(read$value)
+  expect_identical(length(together), length(alone))
+  for (k in seq_len(min(length(together), length(alone)))) {
+    expect_identical(together[[k]]$properties, alone[[k]]$properties, info = paste("game", k))
+    expect_identical(together[[k]]$nodes, alone[[k]]$nodes, info = paste("game", k))
+  }
+  # Notes only for the trees that give one alone (files of one game), each
+  # naming its game.
+  noted <- as.integer(sub(".*, game ([0-9]+): .*", "\\1", read$lines))
+  expect_false(anyNA(noted))
+  first <- cumsum(c(1L, lengths(by_file)[-length(by_file)]))
+  said <- vapply(each, function(r) length(r$lines) > 0L, NA)
+  expect_identical(sort(unique(noted)), first[said])
+})
+
+test_that("without their CA, the encoding fixtures keep their moves and are mostly guessed right", {
+  dir <- test_path("fixtures", "encodings")
+  m <- utils::read.delim(file.path(dir, "manifest.tsv"), quote = "", colClasses = "character",
+                         na.strings = character(), encoding = "UTF-8", comment.char = "")
+  m <- m[nzchar(m$label) & m$file != "collection.sgf", ]
+  # EUC-JP and EUC-KR are not among the guesses; the others read right.
+  guessed <- c("gb2312.sgf", "gb2312-lower.sgf", "gb18030.sgf", "big5.sgf", "shift_jis.sgf",
+               "shift_jis-lower.sgf", "iso-8859-1.sgf", "windows-1252.sgf",
+               "iso-8859-1-cp1252.sgf", "utf8-invalid.sgf")
+  for (i in seq_len(nrow(m))) {
+    bytes <- readBin(file.path(dir, m$file[i]), "raw", file.size(file.path(dir, m$file[i])))
+    text <- rawToChar(bytes)
+    Encoding(text) <- "bytes"
+    text <- sub(sprintf("CA[%s]", m$label[i]), "", text, fixed = TRUE, useBytes = TRUE)
+    g <- with_warning_lines(read_sgf(text = text))$value
+    p <- g$properties
+    moves <- p[p$id %in% c("B", "W"), ]
+    expect_identical(paste(sprintf("%s[%s]", moves$id, moves$value), collapse = ";"),
+                     m$moves[i], info = m$file[i])
+    if (m$file[i] %in% guessed) {
+      expect_identical(gsub("\ufffd+", "\ufffd", root_value(g, "C")), m$comment[i],
+                       info = m$file[i])
+    }
+  }
+})
+
 test_that("a tree that is no game leaves the others, stray text and parentheses ignored", {
   # text, the game numbers kept, the numbers failed
   cases <- list(
@@ -190,27 +242,32 @@ test_that("UTF-32 and UTF-16 byte-order marks are told apart", {
   }
 })
 
-# Reading past the limits of R's strings (2^31 - 1 bytes) needs a record of
-# more than 700 MB: run with ISHIKOR_LARGE_TESTS=true (about 4 GB of memory).
-# The 4 GB limit of a tree's decoded text needs a 1.45 GB record and more
-# than 8 GB of memory; it is checked by hand the same way (see
-# src/record/parse.cpp, SizeFailure).
-test_that("a node beyond R's string limit is a failure naming the limit", {
+# Reading past the limits of R's strings (2^31 - 1 bytes) and of a tree's
+# decoded text (2^32 - 1 bytes: positions are 32-bit) needs records of 0.7
+# and 1.45 GB: run with ISHIKOR_LARGE_TESTS=true (about 4.5 GB of memory,
+# half a minute).
+test_that("a tree or node beyond the size limits is a failure naming the limit", {
   skip_if_not(identical(Sys.getenv("ISHIKOR_LARGE_TESTS"), "true"), "large records")
   path <- tempfile(fileext = ".sgf")
   on.exit(unlink(path))
   # Windows-1252 0x80 (the euro sign) is three bytes in UTF-8.
-  con <- file(path, "wb")
-  writeBin(charToRaw("(;B[aa])(;CA[Windows-1252]C["), con)
-  chunk <- rep(as.raw(0x80), 1e7)
-  for (i in 1:72) writeBin(chunk, con)
-  writeBin(charToRaw("];B[aa])"), con)
-  close(con)
-  info <- with_warning_lines(game_info(path))$value
-  expect_identical(info$game, 1L)
-  failures <- attr(info, "failures")
-  expect_identical(failures$game, 2L)
-  expect_match(failures$message, "R's limit of 2^31 - 1 bytes", fixed = TRUE)
+  write_large <- function(chunks) {
+    con <- file(path, "wb")
+    writeBin(charToRaw("(;B[aa])(;CA[Windows-1252]C["), con)
+    chunk <- rep(as.raw(0x80), 1e7)
+    for (i in seq_len(chunks)) writeBin(chunk, con)
+    writeBin(charToRaw("];B[aa])(;B[bb])"), con)
+    close(con)
+  }
+  for (case in list(list(72L, "R's limit of 2^31 - 1 bytes"),
+                    list(145L, "more than the 4 GB (2^32 - 1 bytes) a game tree may hold"))) {
+    write_large(case[[1L]])
+    info <- with_warning_lines(game_info(path))$value
+    expect_identical(info$game, c(1L, 3L))
+    failures <- attr(info, "failures")
+    expect_identical(failures$game, 2L)
+    expect_match(failures$message, case[[2L]], fixed = TRUE)
+  }
 })
 
 test_that("mangled collection files give games or a read error, never anything else", {
