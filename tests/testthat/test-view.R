@@ -190,7 +190,10 @@ run_browser <- function(pages, dir) {
   writeLines(jsonlite::toJSON(cases, auto_unbox = TRUE, null = "null"), cases_file)
   out <- system2(Sys.which("node"), c(shQuote(file.path(browser_modules(), "check-view.js")),
                                       shQuote(cases_file), shQuote(results_file)),
-                 stdout = TRUE, stderr = TRUE)
+                 stdout = TRUE, stderr = TRUE,
+                 # Under make sanitize the browser is not run on the
+                 # sanitizer runtimes the R process is preloaded with.
+                 env = "LD_PRELOAD=")
   expect_null(attr(out, "status"), label = paste(out, collapse = "\n"))
   if (!file.exists(results_file)) return("no results")
   as.character(unlist(jsonlite::fromJSON(results_file)$failures))
@@ -252,7 +255,7 @@ test_that("in a Shiny app the server hears the node shown and can set it", {
   dir <- tempfile("view-app")
   dir.create(dir)
   pid_file <- file.path(dir, "pid")
-  port <- httpuv::randomPort()
+  port <- sample(20000:40000, 1L)
   app <- file.path(dir, "app.R")
   writeLines(c(
     "library(shiny); library(ishikor)",
