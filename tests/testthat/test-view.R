@@ -264,7 +264,13 @@ test_that("the page shows each position, variation, comment and mark, and runs n
               expect = list(node = 8L, stones = stones(node = 8), comment = "second variation")),
          list(key = "ArrowRight", expect = list(node = 9L, stones = stones(node = 9))),
          list(key = "ArrowUp", expect = list(node = 6L, stones = stones(node = 6))),
-         list(key = "ArrowDown", expect = list(node = 8L, stones = stones(node = 8))))))
+         list(key = "ArrowDown", expect = list(node = 8L, stones = stones(node = 8))),
+         # The tree: node 4 (depth 3) on the first lane, node 9 (depth 6)
+         # on the second; 14 pixels a step, from the upper left.
+         list(clickAt = list(selector = ".iv-tree", x = 3 * 14 + 7, y = 7),
+              expect = list(node = 4L, stones = stones(node = 4))),
+         list(clickAt = list(selector = ".iv-tree", x = 6 * 14 + 7, y = 14 + 7),
+              expect = list(node = 9L, stones = stones(node = 9))))))
   phone <- list(name = "phone", width = 390L, height = 800L,
                 url = save_page(view(g, node = 8), dir, "phone"),
                 steps = list(list(check = ".iv-numbers-toggle input",
