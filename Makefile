@@ -25,7 +25,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 export MAKEFLAGS_R := -j$(JOBS)
 
 DEBS := r-base-dev r-cran-rcpp r-cran-testthat r-cran-png r-cran-future \
-  r-cran-future.apply r-cran-progressr r-cran-htmlwidgets r-cran-shiny \
+  r-cran-future.apply r-cran-progressr r-cran-htmlwidgets r-cran-jsonlite r-cran-shiny \
   r-cran-dbi r-cran-rsqlite
 
 .PHONY: deps install demo test browser-test sanitize sanitize-build check man clean bench fuzz \

@@ -68,7 +68,10 @@ The page carries the game as the changes each node makes to the board,
 computed natively in one walk over the tree, so that large trees open at
 once. Every string of the record is shown as text. A stone that is
 illegal, a value that is no point and markup off the board are left out
-and named on the page; the rest of the game is shown.
+and named on the page; the rest of the game is shown. A game object
+whose parents, children lists and properties do not agree is shown as
+far as they do (nodes the root does not reach put under it), the fault
+named first.
 
 \code{viewOutput} and \code{renderView} put the board in a Shiny app.
 The node shown (from 1) is reported to the server as

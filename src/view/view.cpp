@@ -274,6 +274,108 @@ void ViewGame(const record::GameView& game, ViewData& out) {
   Builder(game, out).Run();
 }
 
+bool RepairTree(std::vector<std::int32_t>& parent, FlatLists<std::int32_t>& children,
+                record::Properties& properties, std::vector<std::string>& notes) {
+  const std::size_t n = !parent.empty() ? parent.size() : children.size();
+  if (n == 0) return false;
+  const auto inside = [n](std::int32_t k) { return k >= 0 && static_cast<std::size_t>(k) < n; };
+  std::vector<std::int32_t> p(n, -2);
+  for (std::size_t k = 1; k < parent.size() && k < n; ++k) {
+    if (inside(parent[k]) && static_cast<std::size_t>(parent[k]) != k) p[k] = parent[k];
+  }
+  for (std::size_t k = 0; k < children.size() && k < n; ++k) {
+    for (const std::int32_t c : children[k]) {
+      if (inside(c) && c != 0 && p[static_cast<std::size_t>(c)] == -2 && static_cast<std::size_t>(c) != k) {
+        p[static_cast<std::size_t>(c)] = static_cast<std::int32_t>(k);
+      }
+    }
+  }
+  p[0] = -1;
+  // The children of each node: in the order of its list, then the others
+  // in node order.
+  const auto build = [&]() {
+    FlatLists<std::int32_t> out;
+    std::vector<bool> placed(n, false);
+    for (std::size_t k = 0; k < n; ++k) {
+      if (k < children.size()) {
+        for (const std::int32_t c : children[k]) {
+          if (inside(c) && p[static_cast<std::size_t>(c)] == static_cast<std::int32_t>(k) &&
+              !placed[static_cast<std::size_t>(c)]) {
+            placed[static_cast<std::size_t>(c)] = true;
+            out.values.push_back(c);
+          }
+        }
+      }
+      out.CloseList();
+    }
+    // Nodes missing from their parent's list, appended to it.
+    std::vector<std::vector<std::int32_t>> late(n);
+    bool any = false;
+    for (std::size_t c = 1; c < n; ++c) {
+      if (!placed[c] && p[c] >= 0) {
+        late[static_cast<std::size_t>(p[c])].push_back(static_cast<std::int32_t>(c));
+        any = true;
+      }
+    }
+    if (!any) return out;
+    FlatLists<std::int32_t> merged;
+    for (std::size_t k = 0; k < n; ++k) {
+      for (const std::int32_t c : out[k]) merged.values.push_back(c);
+      for (const std::int32_t c : late[k]) merged.values.push_back(c);
+      merged.CloseList();
+    }
+    return merged;
+  };
+  FlatLists<std::int32_t> kids = build();
+  // What the root does not reach (no parent, or a cycle) goes under it.
+  std::vector<bool> reached(n, false);
+  std::vector<std::int32_t> queue{0};
+  reached[0] = true;
+  for (std::size_t at = 0; at < queue.size(); ++at) {
+    for (const std::int32_t c : kids[static_cast<std::size_t>(queue[at])]) {
+      if (!reached[static_cast<std::size_t>(c)]) {
+        reached[static_cast<std::size_t>(c)] = true;
+        queue.push_back(c);
+      }
+    }
+  }
+  std::size_t moved = 0;
+  for (std::size_t k = 1; k < n; ++k) {
+    if (!reached[k]) {
+      p[k] = 0;
+      ++moved;
+    }
+  }
+  if (moved) kids = build();
+  parent = std::move(p);
+  children = std::move(kids);
+  if (moved) notes.push_back(std::to_string(moved) + (moved == 1 ? " node" : " nodes") +
+                             " the root does not reach put under it");
+  // Property rows of nodes the game does not have.
+  record::Properties kept;
+  std::size_t dropped = 0;
+  const bool whole = properties.id.size() == properties.node.size() &&
+                     properties.value.size() == properties.node.size();
+  for (std::size_t i = 0; whole && i < properties.size(); ++i) {
+    if (!inside(properties.node[i])) {
+      ++dropped;
+      continue;
+    }
+    kept.node.push_back(properties.node[i]);
+    kept.id.push_back(properties.id[i]);
+    kept.value.push_back(properties.value[i]);
+  }
+  if (!whole && !properties.node.empty()) notes.push_back("its properties are not read");
+  if (dropped) notes.push_back(std::to_string(dropped) + " property rows of nodes it does not have left out");
+  properties = std::move(kept);
+  return true;
+}
+
+void NoteFault(const std::string& message, ViewData& out) {
+  out.fault_node.insert(out.fault_node.begin(), -1);
+  out.fault_message.insert(out.fault_message.begin(), Shown(message));
+}
+
 void FaultOnly(const std::string& message, ViewData& out) {
   out = ViewData();
   out.parent = {-1};

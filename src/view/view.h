@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/containers.h"
 #include "record/record.h"
 
 namespace ishikor {
@@ -49,9 +50,21 @@ struct ViewData {
 // are valid UTF-8.
 void ViewGame(const record::GameView& game, ViewData& out);
 
+// Makes a tree of a game whose parents, children lists or property rows do
+// not agree (FromR refused it), keeping what it can: the parent of each node
+// as its parent vector names it, else as a children list does, each node
+// that the root does not reach put under the root, the children in the
+// order of their lists; property rows of nodes the game does not have
+// dropped. False when there is no node. `notes` says what was done.
+bool RepairTree(std::vector<std::int32_t>& parent, FlatLists<std::int32_t>& children,
+                record::Properties& properties, std::vector<std::string>& notes);
+
 // The view of what is no game: an empty board of one node, the fault
 // named.
 void FaultOnly(const std::string& message, ViewData& out);
+
+// Adds a fault of the whole game in front of the others.
+void NoteFault(const std::string& message, ViewData& out);
 
 // The view as the page reads it: one JSON object whose members are the
 // arrays above (comments only of the nodes that have one, as comment_node

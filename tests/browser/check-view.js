@@ -107,6 +107,13 @@ async function main() {
           await e.click();
         }
         if (s.check) await page.click(s.check);
+        if (s.clickAt) {
+          // A point of an element, in CSS pixels from its content box.
+          const e = await page.$(s.clickAt.selector);
+          const box = e && await e.boxModel();
+          if (!box) { failures.push(`${label}: nothing to click at ${s.clickAt.selector}`); continue; }
+          await page.mouse.click(box.content[0].x + s.clickAt.x, box.content[0].y + s.clickAt.y);
+        }
         if (s.waitText) {
           try {
             await page.waitForFunction((sel, text) => {

@@ -2,7 +2,8 @@
 # parses, names no script end, and whose arrays agree with each other: a
 # parent and a stretch of board changes per node, points on the board,
 # values 0 to 2, markup on the board, and the tree of the game when the
-# object was one.
+# object was one. A broken tree is mended (view/ RepairTree): the parents
+# then form a tree the root reaches whole.
 OUTCOME_CHECKS$view_data <- function(args, outcome) {
   if (!is.null(outcome$error)) return(paste("an error:", conditionMessage(outcome$error)))
   v <- outcome$value
@@ -23,9 +24,21 @@ OUTCOME_CHECKS$view_data <- function(args, outcome) {
   if (any(int(d$mark_point) < 0 | int(d$mark_point) >= cells)) return("a mark off the board")
   lengths <- lengths(d[c("captured_black", "captured_white", "move_point", "move_color", "move_number")])
   if (any(lengths != n)) return("per-node arrays of other lengths than the nodes")
+  p <- as.integer(d$parent)
+  if (p[1] != -1 || any(p[-1] < 0 | p[-1] >= n)) return("a parent that is no node")
+  depth <- rep(NA_integer_, n)
+  depth[1] <- 0L
+  for (i in seq_len(n)) {   # bounded: a tree is done after n rounds
+    up <- depth[pmax(p, 0L) + 1L]
+    todo <- is.na(depth) & !is.na(up)
+    if (!any(todo)) break
+    depth[todo] <- up[todo] + 1L
+  }
+  if (anyNA(depth)) return("nodes the root does not reach")
   game <- args[[1]]
   faults <- unlist(d$fault_message)
-  cannot <- length(faults) && startsWith(faults[1], "the game cannot be shown")
+  cannot <- length(faults) && (startsWith(faults[1], "the game cannot be shown") ||
+                                startsWith(faults[1], "the game's tree is broken"))
   if (!cannot && !identical(as.integer(d$parent) + 1L,
                             c(0L, as.integer(game$parent[-1])))) return("parents differ from the game's")
   NULL

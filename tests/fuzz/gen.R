@@ -312,34 +312,37 @@ game_object <- function(parent, children, node, id, value) {
             class = "ishikor_game")
 }
 
+# One game of write_sgf's arguments.
+gen_write_game <- function() {
+  n <- tree_size()
+  p <- random_parent(n)
+  ch <- lapply(parent_to_children_r(p), function(v) if (length(v) > 1 && coin(0.5)) sample(v) else v)
+  if (coin(0.2)) p <- break_parent(p)
+  if (coin(0.2)) ch <- break_children(ch)
+  rows <- pick(c(0, 1, 3, 10, 40))
+  node <- sample.int(max(n, 1), rows, replace = TRUE)
+  if (rows && coin(0.1)) node[sample.int(rows, 1)] <- pick(c(0L, -1L, n + 1L, NA))
+  id <- pick(c("B", "W", "C", "AB", "LB", "AP", "SZ", "CA", "GM", "FF", "XYZ"), rows)
+  if (rows && coin(0.1)) id[sample.int(rows, 1)] <- pick(c("", "b", "A1", "\xc3\xa9", NA))
+  value <- vapply(seq_len(rows), function(i) sub("^\\[", "", sub("\\]$", "", gen_value())), "")
+  game <- game_object(p, ch, node, id, value)
+  if (coin(0.1)) {
+    part <- pick(c("parent", "children", "properties", "class", "node", "value"))
+    game <- switch(part,
+      parent = { game$parent <- weird_value(); game },
+      children = { game$children <- weird_list(); game },
+      properties = { game$properties <- weird_value(); game },
+      class = unclass(game),
+      node = { game$properties$node <- as.character(game$properties$node); game },
+      value = { game$properties$value <- seq_len(rows); game })
+  }
+  game
+}
+
 # The arguments of write_sgf's entry point: a list of games, some broken in
 # their tree, rows, types or class, and NULL or the node sets to keep.
 gen_write_parts <- function() {
-  games <- lapply(seq_len(pick(c(0, 1, 1, 1, 2, 3))), function(g) {
-    n <- tree_size()
-    p <- random_parent(n)
-    ch <- lapply(parent_to_children_r(p), function(v) if (length(v) > 1 && coin(0.5)) sample(v) else v)
-    if (coin(0.2)) p <- break_parent(p)
-    if (coin(0.2)) ch <- break_children(ch)
-    rows <- pick(c(0, 1, 3, 10, 40))
-    node <- sample.int(max(n, 1), rows, replace = TRUE)
-    if (rows && coin(0.1)) node[sample.int(rows, 1)] <- pick(c(0L, -1L, n + 1L, NA))
-    id <- pick(c("B", "W", "C", "AB", "LB", "AP", "SZ", "CA", "GM", "FF", "XYZ"), rows)
-    if (rows && coin(0.1)) id[sample.int(rows, 1)] <- pick(c("", "b", "A1", "\xc3\xa9", NA))
-    value <- vapply(seq_len(rows), function(i) sub("^\\[", "", sub("\\]$", "", gen_value())), "")
-    game <- game_object(p, ch, node, id, value)
-    if (coin(0.1)) {
-      part <- pick(c("parent", "children", "properties", "class", "node", "value"))
-      game <- switch(part,
-        parent = { game$parent <- weird_value(); game },
-        children = { game$children <- weird_list(); game },
-        properties = { game$properties <- weird_value(); game },
-        class = unclass(game),
-        node = { game$properties$node <- as.character(game$properties$node); game },
-        value = { game$properties$value <- seq_len(rows); game })
-    }
-    game
-  })
+  games <- lapply(seq_len(pick(c(0, 1, 1, 1, 2, 3))), function(g) gen_write_game())
   nodes <- if (coin(0.5)) NULL else lapply(games, function(g) {
     if (coin(0.3)) return(NULL)
     # The game's parent may have been replaced by any value (weird_value()).
@@ -485,9 +488,8 @@ gen_case <- function(entry, seed) {
 # A game for the viewer's data: one of write_sgf's games (broken now and
 # then), with markup rows of any value, or no game at all.
 gen_view_game <- function() {
-  games <- gen_write_parts()[[1]]
-  if (!length(games) || coin(0.05)) return(weird_value())
-  game <- games[[1]]
+  if (coin(0.05)) return(weird_value())
+  game <- gen_write_game()
   props <- game$properties
   if (is.data.frame(props) && is.numeric(props$node) && length(game$parent) && coin(0.6)) {
     rows <- pick(c(1, 3, 10))

@@ -121,12 +121,47 @@ test_that("view() makes a widget starting at a node or move, or names the fault"
   expect_error(view(g, node = 2, move = 2), class = "ishikor_argument_error")
   expect_error(view(g, move = 40), "main line has 6 moves")
   expect_error(view(list()), "must be a game")
-  broken <- g
-  broken$parent[3L] <- 7L
-  w <- view(broken)
-  expect_match(jsonlite::fromJSON(w$x$json)$fault_message,
-               "^the game cannot be shown: the game's parent and children")
-  expect_equal(w$x$start, 0L)
+})
+
+test_that("a game whose tree does not hold together is shown as far as its parts agree", {
+  skip_if_not_installed("jsonlite")
+  g <- read_sgf(text = view_sgf)
+  # A children list that lost a child: the parents still give the tree,
+  # and every position is the game's.
+  lost <- g
+  lost$children[[2L]] <- integer(0)
+  data <- view_data(lost)
+  expect_match(data$fault_message[1L], "^the game's tree is broken \\(the game's parent and children")
+  expect_equal(data$parent + 1L, c(0L, g$parent[-1L]))
+  boards <- view_boards(data)
+  for (k in seq_along(g$parent)) {
+    expect_equal(boards[[k]], as.vector(t(position(g, node = k)$board)))
+  }
+  # A parent that makes a cycle: the nodes the root no longer reaches are
+  # put under it; rows of nodes the game does not have are left out.
+  cycle <- g
+  cycle$parent[3L] <- 7L
+  cycle$properties$node[1L] <- 40L
+  data <- view_data(cycle)
+  expect_match(data$fault_message[1L], "7 nodes the root does not reach put under it")
+  expect_match(data$fault_message[1L], "1 property rows of nodes it does not have left out")
+  expect_equal(data$parent[c(1L, 2L, 3L, 8L)], c(-1L, 0L, 0L, 0L))
+  expect_length(data$parent, 9L)
+  # Properties that cannot be read: the tree without them.
+  bare <- g
+  bare$properties <- "x"
+  data <- view_data(bare)
+  expect_length(data$parent, 9L)
+  expect_length(data$change_point, 0L)
+  expect_match(data$fault_message[1L], "its 'properties' is not a data frame")
+  # No game at all.
+  for (nothing in list(list(), NULL, 1:3, list(parent = integer(), children = list()))) {
+    data <- view_data(nothing)
+    expect_length(data$parent, 1L)
+    expect_match(data$fault_message, "^the game cannot be shown: ")
+  }
+  w <- view(cycle)
+  expect_match(jsonlite::fromJSON(w$x$json)$fault_message[1L], "^the game's tree is broken")
 })
 
 test_that("view_node sends the node to the page of a Shiny app", {
@@ -190,7 +225,10 @@ run_browser <- function(pages, dir) {
   writeLines(jsonlite::toJSON(cases, auto_unbox = TRUE, null = "null"), cases_file)
   out <- system2(Sys.which("node"), c(shQuote(file.path(browser_modules(), "check-view.js")),
                                       shQuote(cases_file), shQuote(results_file)),
-                 stdout = TRUE, stderr = TRUE)
+                 stdout = TRUE, stderr = TRUE,
+                 # Under make sanitize the browser is not run on the
+                 # sanitizer runtimes the R process is preloaded with.
+                 env = "LD_PRELOAD=")
   expect_null(attr(out, "status"), label = paste(out, collapse = "\n"))
   if (!file.exists(results_file)) return("no results")
   as.character(unlist(jsonlite::fromJSON(results_file)$failures))
@@ -226,7 +264,13 @@ test_that("the page shows each position, variation, comment and mark, and runs n
               expect = list(node = 8L, stones = stones(node = 8), comment = "second variation")),
          list(key = "ArrowRight", expect = list(node = 9L, stones = stones(node = 9))),
          list(key = "ArrowUp", expect = list(node = 6L, stones = stones(node = 6))),
-         list(key = "ArrowDown", expect = list(node = 8L, stones = stones(node = 8))))))
+         list(key = "ArrowDown", expect = list(node = 8L, stones = stones(node = 8))),
+         # The tree: node 4 (depth 3) on the first lane, node 9 (depth 6)
+         # on the second; 14 pixels a step, from the upper left.
+         list(clickAt = list(selector = ".iv-tree", x = 3 * 14 + 7, y = 7),
+              expect = list(node = 4L, stones = stones(node = 4))),
+         list(clickAt = list(selector = ".iv-tree", x = 6 * 14 + 7, y = 14 + 7),
+              expect = list(node = 9L, stones = stones(node = 9))))))
   phone <- list(name = "phone", width = 390L, height = 800L,
                 url = save_page(view(g, node = 8), dir, "phone"),
                 steps = list(list(check = ".iv-numbers-toggle input",
@@ -252,7 +296,7 @@ test_that("in a Shiny app the server hears the node shown and can set it", {
   dir <- tempfile("view-app")
   dir.create(dir)
   pid_file <- file.path(dir, "pid")
-  port <- httpuv::randomPort()
+  port <- sample(20000:40000, 1L)
   app <- file.path(dir, "app.R")
   writeLines(c(
     "library(shiny); library(ishikor)",
