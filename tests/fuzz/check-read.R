@@ -36,8 +36,12 @@ check_reading <- function(entry, args, outcome) {
   if (!is.null(outcome$error)) {
     p <- check_reading_error(outcome$error)
     if (!is.null(p)) return(p)
-    # A legal game given whole is never refused.
-    if (entry %in% c("replay", "main_line", "stones") && is_legal_game(args[[1]]))
+    # A legal game is never refused (with stones(), when the nodes asked
+    # for are none or whole numbers of nodes).
+    g <- args[[1]]
+    nodes_ok <- entry != "stones" || is.null(args[[2]]) ||
+      (is.integer(args[[2]]) && !anyNA(args[[2]]) && all(args[[2]] >= 1L & args[[2]] <= length(g$parent)))
+    if (entry %in% c("replay", "main_line", "stones") && is_legal_game(g) && nodes_ok)
       return(paste("a legal game was refused:", conditionMessage(outcome$error)))
     return(NULL)
   }

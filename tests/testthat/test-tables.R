@@ -166,6 +166,25 @@ test_that("tables of collections and paths: file and game columns, one board per
   expect_equal(plain(info[c("file", "game")]), plain(attr(b, "games")))
   counts <- do.call(rbind, lapply(models, function(m) as.data.frame(m$counts)))
   expect_equal(plain(info[names(counts)]), counts)
+  # A game the model cannot replay (a stone on a stone at move 3) gives no
+  # moves and a board of NA, between good games, and is named once.
+  writeLines(c(texts[1], "(;SZ[9];B[aa];W[bb];B[bb])", texts[2]), files[3])
+  illegal <- read_sgf(files[3])[[2]]
+  expect_true(model_game(illegal)$failed)
+  expect_warning(m <- moves(files[3]), "game 2: move 3 (node 4): B[bb] on an occupied point",
+                 fixed = TRUE, class = "ishikor_failure_warning")
+  expect_equal(plain(m), want[want$file == files[1], ] |>
+                 transform(file = files[3], game = ifelse(game == 1L, 1L, 3L)) |> plain())
+  expect_equal(plain(attr(m, "failures")[c("file", "game")]),
+               data.frame(file = files[3], game = 2L, stringsAsFactors = FALSE))
+  # Its boards up to the move before are those of the model; the final
+  # board is NA.
+  b <- boards(files[3], move = 2L)
+  expect_equal(unname(b[, , 2L]), model_states(illegal, 1:3, 9L)[[3]]$board)
+  expect_equal(unname(b[, , 3L]), models[[2]]$board(2L))
+  b <- suppressWarnings(boards(files[3]), classes = "ishikor_failure_warning")
+  expect_true(all(is.na(b[, , 2L])))
+  expect_equal(unname(b[, , 3L]), models[[2]]$board())
 })
 
 # game_info() of crafted roots: each case gives the root's properties and
