@@ -75,18 +75,23 @@
 #' board_size(game)
 #' @export
 game_info <- function(game, encoding = NULL, progress = interactive()) {
-  sources <- old_as_sources(game, "game")
+  sources <- as_sources(game, "game")
   enc <- check_encoding(encoding)
   check_flag(progress)
-  parts <- over_chunks(sources, "ishikor_game_info", list(enc),
-                       progress && is.character(sources))
-  raw <- bind_frames(shifted(parts, "info"))
-  note_encodings(do.call(c, lapply(parts, `[[`, "warning")))
-  failures <- bind_frames(shifted(parts, "failures"))
-  files <- source_files(sources)
-  info <- typed_info(raw)
-  attr(info, "failures") <- note_failures(failures, files)
+  res <- run_chunks(sources, chunk_game_info, args = list(encoding = enc),
+                    progress = progress && sources$kind == "paths")
+  info <- res$value
+  attr(info, "failures") <- report(res$failures, res$notes)
   info
+}
+
+# The chunk function of game_info(): the typed facts of the games of the
+# sources `x`, typed where the work runs.
+chunk_game_info <- function(x, labels, args) {
+  res <- .Call("ishikor_game_info", x, args$encoding, PACKAGE = "ishikor")
+  raw <- res$value
+  raw$file <- label_factor(labels, raw$source)
+  chunk_part(res, labels, typed_info(raw))
 }
 
 # The game_info() table of raw facts: values parsed into their types.
@@ -115,29 +120,14 @@ typed_info <- function(raw) {
 #' @export
 main_line <- function(game) {
   check_game(game)
-  line <- .Call("ishikor_main_line", game, PACKAGE = "ishikor")
-  if (is.list(line)) stop_failure(line$failure, game$file, game$game)
-  line
+  single_value(.Call("ishikor_main_line", game, PACKAGE = "ishikor"), game)
 }
 
 #' @rdname game_info
 #' @export
 board_size <- function(game) {
   check_game(game)
-  props <- game$properties
-  sz <- props$value[props$node == 1L & props$id == "SZ"]
-  if (!length(sz)) return(19L)
-  size <- .Call("ishikor_board_size", sz[1L], PACKAGE = "ishikor")
-  if (is.character(size)) stop_ishikor(size, "ishikor_bad_record")
-  size
-}
-
-check_game <- function(game, arg = deparse(substitute(game))) {
-  if (!inherits(game, "ishikor_game")) {
-    stop(sprintf("'%s' must be a game read by read_sgf(), not %s", arg,
-                 class(game)[1L]), call. = FALSE)
-  }
-  invisible(game)
+  single_value(.Call("ishikor_board_size", game, PACKAGE = "ishikor"), game)
 }
 
 #' @export

@@ -51,105 +51,112 @@
 #' dim(b)
 #' @export
 moves <- function(x, variations = FALSE, encoding = NULL,
-                  progress = interactive()) {
+                  progress = interactive(), illegal = c("error", "truncate")) {
   check_flag(variations)
   check_flag(progress)
+  illegal <- check_choice(illegal, c("error", "truncate"))
   enc <- check_encoding(encoding)
-  single <- inherits(x, "ishikor_game")
-  sources <- old_as_sources(x, "x")
-  parts <- over_chunks(sources, "ishikor_moves", list(enc, variations),
-                       progress && is.character(sources))
-  failures <- bind_frames(shifted(parts, "failures"))
-  note_encodings(do.call(c, lapply(parts, `[[`, "warning")))
-  if (single && nrow(failures)) stop_failure(failures, x$file, x$game)
-  games <- bind_frames(shifted(parts, "games"))
-  column <- function(name) do.call(c, lapply(parts, function(p) p$moves[[name]]))
-  packed <- column("packed")
-  files <- source_files(sources)
-  out <- new_frame(list(file = rep.int(files[games$source], games$rows),
-                        game = rep.int(games$game, games$rows), node = column("node"),
-                        move = column("move"), color = c("B", "W")[bitwAnd(packed, 3L)],
-                        x = bitwAnd(bitwShiftR(packed, 2L), 63L),
-                        y = bitwAnd(bitwShiftR(packed, 8L), 63L),
-                        point = point_table()[column("point") + 1L],
-                        captured = bitwShiftR(packed, 14L)))
-  attr(out, "failures") <- note_failures(failures, files)
-  out
+  sources <- as_sources(x, "x")
+  res <- run_chunks(sources, chunk_moves,
+                    args = list(encoding = enc, variations = variations),
+                    progress = progress && sources$kind == "paths")
+  finish(res, x, illegal)
+}
+
+# The chunk function of moves(): the table of the moves of the sources `x`.
+chunk_moves <- function(x, labels, args) {
+  res <- .Call("ishikor_moves", x, args$encoding, args$variations, PACKAGE = "ishikor")
+  v <- res$value
+  v$source <- label_factor(labels, v$source)
+  names(v)[1L] <- "file"
+  chunk_part(res, labels, v)
+}
+
+# The value of a table-making function: for a single game, its first
+# failure raised (with illegal = "truncate" an illegal move gives what comes
+# before it, with a warning); for a collection, the failures reported and
+# kept in attribute "failures".
+finish <- function(res, x, illegal, value = res$value) {
+  truncate <- illegal == "truncate"
+  if (inherits(x, "ishikor_game")) {
+    note_encodings(res$notes$message)
+    failures <- res$failures
+    if (nrow(failures)) {
+      if (!truncate || failures$kind[1L] != "illegal") stop_failure(failures, game_file(x))
+      warn_ishikor(paste0(game_prefix(game_file(x), failures$game[1L]), failures$message[1L],
+                          "; what comes before it is given"),
+                   "ishikor_truncated_warning", failures = failures)
+    }
+    attr(value, "failures") <- failures
+    return(value)
+  }
+  attr(value, "failures") <- report(res$failures, res$notes, truncate)
+  value
 }
 
 #' @rdname moves
 #' @export
-boards <- function(x, move = NULL, encoding = NULL, progress = interactive()) {
+boards <- function(x, move = NULL, encoding = NULL, progress = interactive(),
+                   illegal = c("error", "truncate")) {
   check_flag(progress)
+  illegal <- check_choice(illegal, c("error", "truncate"))
   enc <- check_encoding(encoding)
   single <- inherits(x, "ishikor_game")
-  if (!is.null(move)) {
-    if (!is.numeric(move) || !length(move) || anyNA(move) || any(move < 0) ||
-        any(move != trunc(move)) || (!single && length(move) != 1L)) {
-      stop_ishikor(if (single) "'move' must be whole numbers of 0 or more"
-                   else "'move' must be one whole number of 0 or more for a collection",
-                   "ishikor_argument_error")
-    }
-  }
+  if (!is.null(move)) check_moves(move, single)
   wanted <- if (is.null(move)) NA_integer_ else as.integer(move)
-  sources <- old_as_sources(x, "x")
-  parts <- over_chunks(sources, "ishikor_boards", list(enc, wanted, !single),
-                       progress && is.character(sources))
-  failures <- bind_frames(shifted(parts, "failures"))
-  note_encodings(do.call(c, lapply(parts, `[[`, "warning")))
-  if (single && nrow(failures)) stop_failure(failures, x$file, x$game)
-  source <- do.call(c, shifted(parts, "source"))
-  game <- do.call(c, lapply(parts, `[[`, "game"))
-  size <- do.call(c, lapply(parts, `[[`, "size"))
-  files <- source_files(sources)
-  known <- size[!is.na(size)]
-  if (!length(known)) {
-    stop_ishikor("no game could be replayed", "ishikor_bad_record",
-                 failures = failures)
-  }
-  first <- known[1L]
-  other <- !is.na(size) & size != first
-  if (any(other)) {
-    names <- paste0(game_prefix(files[source[other]], game[other]), size[other], "x", size[other])
-    names <- sub(": ", " ", names, fixed = TRUE)
-    stop_ishikor(sprintf("games of another board size than the first (%dx%d): %s",
-                         first, first, paste(utils::head(names, 10L), collapse = ", ")),
-                 "ishikor_size_mismatch")
-  }
-  # Every game that was replayed gave its boards, in order; the others get
-  # boards of NA.
+  sources <- as_sources(x, "x")
+  res <- run_chunks(sources, chunk_boards,
+                    args = list(encoding = enc, move = wanted, clamp = !single,
+                                truncate = illegal == "truncate"),
+                    progress = progress && sources$kind == "paths", bind = bind_boards)
+  games <- res$value$games
+  values <- res$value$boards
   per_game <- length(wanted)
-  cells <- first * first
-  failed <- paste(source, game) %in% paste(failures$source, failures$game) | is.na(size)
-  values <- rep(NA_integer_, cells * per_game * length(source))
-  ok <- rep(!failed, each = cells * per_game)
-  values[ok] <- do.call(c, lapply(parts, `[[`, "boards"))
-  k <- if (single) per_game else length(source)
-  out <- array(values, c(first, first, k),
-               dimnames = list(row_labels(first), column_labels(first),
-                               if (single) if (is.null(move)) "final" else as.character(move)))
-  attr(out, "games") <- data.frame(file = files[source], game = game,
-                                   stringsAsFactors = FALSE)
-  if (!single) {
-    attr(out, "failures") <- note_failures(failures, files)
+  slices <- if (single) if (is.null(move)) "final" else as.character(move)
+  known <- sort(unique(games$size[!is.na(games$size)]))
+  if (length(known) <= 1L) {
+    out <- board_array(values, games, if (length(known)) known else 0L, per_game, single, slices)
+  } else {
+    # Boards of several sizes: one array for each, named "9x9", "13x13", ...
+    size <- rep(games$size, ifelse(is.na(games$size), 0L, games$size^2 * per_game))
+    out <- lapply(known, function(s) {
+      board_array(values[size == s], games[games$size %in% s, , drop = FALSE], s,
+                  per_game, FALSE, NULL)
+    })
+    names(out) <- paste0(known, "x", known)
   }
-  out
+  finish(res, x, illegal, out)
 }
 
-# The names of board points as players write them, in the order of the
-# point index of the native moves table: "pass" first, then column letter
-# (no I) and row counted from the bottom ("Q16") for boards of up to 25
-# lines, then SGF letters for the columns of larger boards; column x of row
-# r (from the bottom) at 1 + x + 52 (r - 1).
-point_table <- local({
-  table <- NULL
-  function() {
-    if (is.null(table)) {
-      rows <- rep(seq_len(52L), each = 52L)
-      go <- c(setdiff(LETTERS, "I"), rep("?", 27L))[seq_len(52L)]
-      sgf <- c(letters, LETTERS)
-      table <<- c("pass", paste0(go, rows), paste0(sgf, rows))
-    }
-    table
+# The chunk function of boards(): the games of the sources `x` (their
+# file, game and size) and their boards, one after the other.
+chunk_boards <- function(x, labels, args) {
+  res <- .Call("ishikor_boards", x, args$encoding, args$move, args$clamp, args$truncate,
+               PACKAGE = "ishikor")
+  games <- res$value$games
+  games$source <- label_factor(labels, games$source)
+  names(games)[1L] <- "file"
+  chunk_part(res, labels, list(games = games, boards = res$value$boards))
+}
+
+bind_boards <- function(values) {
+  boards <- unlist(lapply(values, `[[`, "boards"), use.names = FALSE)
+  list(games = bind_tables(lapply(values, `[[`, "games")),
+       boards = if (is.null(boards)) integer() else boards)
+}
+
+# The array [y, x, k] of the boards `values` of `games` (all of size `s`,
+# `per_game` boards each); games of unknown size get boards of NA.
+board_array <- function(values, games, s, per_game, single, slices) {
+  cells <- s * s * per_game
+  if (anyNA(games$size)) {
+    all <- rep(NA_integer_, cells * nrow(games))
+    all[rep(!is.na(games$size), each = cells)] <- values
+    values <- all
   }
-})
+  k <- if (single) per_game else nrow(games)
+  out <- array(values, c(s, s, k),
+               dimnames = list(row_labels(s), column_labels(s), slices))
+  attr(out, "games") <- new_frame(list(file = as.character(games$file), game = games$game))
+  out
+}

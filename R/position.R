@@ -62,49 +62,24 @@
 position <- function(game, node = NULL, move = NULL,
                      illegal = c("error", "truncate")) {
   check_game(game)
-  illegal <- if (identical(illegal, c("error", "truncate"))) "error" else match.arg(illegal)
-  n <- length(game$nodes)
+  illegal <- check_choice(illegal, c("error", "truncate"))
   if (!is.null(move)) {
-    if (!is.null(node)) stop("give 'node' or 'move', not both", call. = FALSE)
+    if (!is.null(node)) argument_error("give 'node' or 'move', not both")
     check_count(move)
-    node <- main_line_node(game, move)
+    if (move > .Machine$integer.max) argument_error("'move' must be below 2147483648")
   } else if (!is.null(node)) {
-    check_count(node)
-    if (node < 1 || node > n) {
-      stop(sprintf("'node' must be a node number from 1 to %d", n),
-           call. = FALSE)
-    }
+    check_node(node, game)
   }
-  res <- .Call("ishikor_position", game, if (is.null(node)) NA_integer_ else node,
-               PACKAGE = "ishikor")
-  if (!is.null(res$failure)) {
-    if (illegal == "error" || res$failure$kind[1L] != 4L || is.null(res$board)) {
-      stop_failure(res$failure, game$file, game$game)
-    }
-    warn_ishikor(paste0(game_prefix(game$file, game$game), res$failure$message,
-                        "; the position before it is given"),
-                 "ishikor_truncated_warning")
-  }
-  board <- res$board
-  dimnames(board) <- board_labels(res$size)
-  structure(list(board = board, size = res$size, node = res$node, move = res$move,
-                 captured = c(black = res$captured[1L], white = res$captured[2L]),
-                 last = res$last, moves = res$moves, players = res$players,
-                 result = res$result),
+  res <- .Call("ishikor_position", game, if (is.null(node)) NA_integer_ else as.integer(node),
+               if (is.null(move)) NA_integer_ else as.integer(move), PACKAGE = "ishikor")
+  p <- single_value(res, game, truncate = illegal == "truncate")
+  board <- p$board
+  dimnames(board) <- board_labels(p$size)
+  structure(list(board = board, size = p$size, node = p$node, move = p$move,
+                 captured = c(black = p$captured[1L], white = p$captured[2L]),
+                 last = p$last, moves = p$moves, players = p$players,
+                 result = p$result),
             class = "ishikor_position")
-}
-
-main_line_node <- function(game, move) {
-  line <- main_line(game)
-  props <- game$properties
-  is_move <- props$id %in% c("B", "W") & props$node %in% line
-  moves_at <- cumsum(tabulate(props$node[is_move], length(game$nodes))[line])
-  if (move > moves_at[length(moves_at)]) {
-    stop(sprintf("the main line has %d moves", moves_at[length(moves_at)]),
-         call. = FALSE)
-  }
-  # The last node before the next move (setup and comments after it kept).
-  line[max(which(moves_at == move))]
 }
 
 # The dimnames of a board: row numbers and column letters, made once for

@@ -101,51 +101,64 @@ read_sgf <- function(file, text = NULL, encoding = NULL,
     joined <- paste(text, collapse = "\n")
     res <- .Call("ishikor_read_records", joined, FALSE, enc, NA_character_,
                  PACKAGE = "ishikor")
-    note_encodings(res$warning)
-    if (!is.na(res$error)) stop_ishikor(res$error, "ishikor_read_error")
-    return(games_or_one(res$games[[1L]]))
+    note_encodings(res$notes$message)
+    if (nrow(res$failures)) stop_ishikor(res$failures$message[1L], "ishikor_read_error")
+    return(games_or_one(res$value[[1L]]))
   }
   check_character(file)
-  if (!length(file)) stop_ishikor("'file' holds no path", "ishikor_argument_error")
+  if (!length(file)) argument_error("'file' holds no path")
   if (length(file) == 1L) {
     res <- .Call("ishikor_read_records", file, TRUE, enc, file,
                  PACKAGE = "ishikor")
-    note_encodings(res$warning)
-    if (!is.na(res$error)) {
-      stop_ishikor(sprintf("cannot read '%s': %s", file, res$error),
+    note_encodings(res$notes$message)
+    if (nrow(res$failures)) {
+      stop_ishikor(sprintf("cannot read '%s': %s", file, res$failures$message[1L]),
                    "ishikor_read_error", file = file)
     }
-    return(games_or_one(res$games[[1L]]))
+    return(games_or_one(res$value[[1L]]))
   }
   read_collection(file, enc, progress)
 }
 
-# Reads several files, keeping every game and noting every failure.
+# Reads several files (folders standing for the records below them),
+# keeping every game and noting every failure.
 read_collection <- function(files, encoding, progress) {
-  parts <- over_chunks(files, "ishikor_read_records", list(TRUE, encoding, NULL),
-                       progress)
-  games <- do.call(c, lapply(parts, `[[`, "games"))
-  message <- do.call(c, lapply(parts, `[[`, "error"))
-  note_encodings(do.call(c, lapply(parts, `[[`, "warning")))
-  failed <- which(!is.na(message))
-  failures <- data.frame(file = files[failed], message = message[failed],
-                         stringsAsFactors = FALSE)
-  if (length(failed)) {
-    warn_ishikor(sprintf("%d of %d files could not be read:\n%s", length(failed),
+  res <- run_chunks(as_sources(files, "file"), chunk_read, args = list(encoding = encoding),
+                    progress = progress, bind = bind_games)
+  note_encodings(res$notes$message)
+  failures <- res$failures
+  if (nrow(failures)) {
+    warn_ishikor(sprintf("%d of %d files could not be read:\n%s", nrow(failures),
                          length(files),
                          paste0("  ", failures$file, ": ", failures$message,
                                 collapse = "\n")),
                  "ishikor_failure_warning", failures = failures)
   }
-  collection(unlist(games, recursive = FALSE), failures)
+  collection(res$value, failures)
+}
+
+# The chunk function of read_sgf(): the games of the files `x` (named
+# `labels`).
+chunk_read <- function(x, labels, args) {
+  res <- .Call("ishikor_read_records", x, TRUE, args$encoding, labels, PACKAGE = "ishikor")
+  chunk_part(res, labels, unlist(res$value, recursive = FALSE))
+}
+
+bind_games <- function(values) {
+  games <- unlist(values, recursive = FALSE)
+  if (is.null(games)) list() else games
 }
 
 collection <- function(games, failures = NULL) {
-  if (is.null(failures)) {
-    failures <- data.frame(file = character(), message = character(),
-                           stringsAsFactors = FALSE)
-  }
+  if (is.null(failures)) failures <- empty_failures()
   structure(games, failures = failures, class = "ishikor_collection")
+}
+
+# The failures table with no row.
+empty_failures <- function() {
+  new_frame(list(file = character(), game = integer(), kind = character(),
+                 message = character(), move = integer(), node = integer(),
+                 color = character(), point = character(), reason = character()))
 }
 
 games_or_one <- function(games) {

@@ -36,19 +36,17 @@ sgf_stones <- function(game, nodes = NULL) {
   check_game(game)
   if (!is.null(nodes)) check_integerish(nodes)
   res <- .Call("ishikor_stones", game, nodes, PACKAGE = "ishikor")
-  if (!is.null(res$failure)) {
-    # Bad points are named by node alone, as the stones of one game are.
-    if (res$failure$kind == 1L) stop_failure(res$failure, game$file, game$game)
-    stop_ishikor(res$failure$message, "ishikor_bad_record")
+  f <- res$failures
+  # Bad points are named by node alone, as the stones of one game are.
+  if (nrow(f) && !f$kind[1L] %in% c("object", "tree")) {
+    stop_ishikor(f$message[1L], failure_class(f$kind[1L]))
   }
-  res$stones
+  single_value(res, game)
 }
 
 #' @rdname sgf_stones
 #' @export
 replay <- function(game) {
   check_game(game)
-  res <- .Call("ishikor_replay", game, PACKAGE = "ishikor")
-  if (!is.null(res$failure)) stop_failure(res$failure, game$file, game$game)
-  res$changes
+  single_value(.Call("ishikor_replay", game, PACKAGE = "ishikor"), game)
 }

@@ -5,9 +5,21 @@
 \alias{boards}
 \title{Moves and boards of games and collections}
 \usage{
-moves(x, variations = FALSE, encoding = NULL, progress = interactive())
+moves(
+  x,
+  variations = FALSE,
+  encoding = NULL,
+  progress = interactive(),
+  illegal = c("error", "truncate")
+)
 
-boards(x, move = NULL, encoding = NULL, progress = interactive())
+boards(
+  x,
+  move = NULL,
+  encoding = NULL,
+  progress = interactive(),
+  illegal = c("error", "truncate")
+)
 }
 \arguments{
 \item{x}{A game or a collection read by \code{\link{read_sgf}}, or a

@@ -26,12 +26,12 @@ SEXP ishikor_validate_children(SEXP children);
 SEXP ishikor_validate_parent(SEXP parent);
 
 // The reading path of the R layer.
-SEXP ishikor_board_size(SEXP sz);
-SEXP ishikor_boards(SEXP x, SEXP encoding, SEXP move, SEXP clamp);
+SEXP ishikor_board_size(SEXP game);
+SEXP ishikor_boards(SEXP x, SEXP encoding, SEXP move, SEXP clamp, SEXP truncate);
 SEXP ishikor_game_info(SEXP x, SEXP encoding);
 SEXP ishikor_main_line(SEXP game);
 SEXP ishikor_moves(SEXP x, SEXP encoding, SEXP variations);
-SEXP ishikor_position(SEXP game, SEXP node);
+SEXP ishikor_position(SEXP game, SEXP node, SEXP move);
 SEXP ishikor_read_records(SEXP sources, SEXP is_path, SEXP encoding, SEXP labels);
 SEXP ishikor_replay(SEXP game);
 SEXP ishikor_stones(SEXP game, SEXP nodes);
