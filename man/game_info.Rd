@@ -26,7 +26,7 @@ so that handlers set with \code{progressr::handlers()} show it.}
 }
 \value{
 \code{game_info}: a data frame with one row per game and the
-  columns \code{file}, \code{game} (the number of the game tree in its
+  columns \code{file} (a factor of the files), \code{game} (the number of the game tree in its
   file), \code{black}, \code{black_rank}, \code{white}, \code{white_rank}
   (names and ranks as written), \code{size} (integer), \code{komi}
   (numeric, in points), \code{handicap} (integer), \code{result} (as
@@ -80,11 +80,12 @@ The values are typed:
 }
 
 A game that cannot be summed up (its board is not square or larger than
-52 lines, a point of its main line is not a point) gives a row of
-\code{NA} beside its \code{file} and \code{game}; files that cannot be
-read give no row. One warning names each with its message, and the
-attribute \code{"failures"} of the table lists them (columns
-\code{file}, \code{game}, \code{message}).
+52 lines, a point of its main line is not a point, or the value given is
+no game object) gives a row of \code{NA} beside its \code{file} and
+\code{game}; files that cannot be read give no row. One warning names
+each with its message, and the attribute \code{"failures"} of the table
+lists them (the columns of \code{\link{moves}}' failures). No source
+gives a table of no rows with all the columns.
 
 \code{main_line} is the path from the root that always takes the first
 variation, as node numbers.
