@@ -85,7 +85,25 @@ moves <- function(x, variations = FALSE, encoding = NULL,
   res <- run_chunks(sources, chunk_moves,
                     args = list(encoding = enc, variations = variations),
                     progress = progress && sources$kind == "paths")
+  res$value$point <- point_order(res$value$point)
   finish(res, x, illegal)
+}
+
+# The point factor with its levels in the documented order, whatever the
+# chunks of a parallel run were: the points of boards of up to 25 lines
+# row by row from the top, left to right, then those of larger boards (SGF
+# letters) alike, then "pass". The chunks' levels are each in this order
+# already; only their union may not be.
+point_order <- function(point) {
+  old <- levels(point)
+  letter <- substr(old, 1L, 1L)
+  row <- suppressWarnings(as.integer(substring(old, 2L)))
+  go <- match(letter, setdiff(LETTERS, "I"))
+  large <- is.na(go) | row > 25L
+  column <- ifelse(large, match(letter, c(letters, LETTERS)), go)
+  new <- old[order(old == "pass", large, -row, column, method = "radix")]
+  if (identical(new, old)) return(point)
+  structure(match(old, new)[as.integer(point)], levels = new, class = "factor")
 }
 
 # The chunk function of moves(): the table of the moves of the sources `x`.

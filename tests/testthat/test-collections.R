@@ -86,9 +86,11 @@ test_that("moves and boards of a game", {
   v <- moves(g, variations = TRUE)
   expect_equal(v$node, 2:7)
   expect_equal(v$move, c(1:5, 3L))
-  # Memory: a move costs a few dozen bytes (the levels are held once).
-  many <- read_sgf(rep(demo_path(), 20L))
-  expect_lt(as.numeric(object.size(moves(many, progress = FALSE))) / (20 * 54), 60)
+  # Memory: a move costs nine integers, 36 bytes (the levels are held once).
+  bytes <- function(k) {
+    as.numeric(object.size(moves(read_sgf(rep(demo_path(), k)), progress = FALSE)))
+  }
+  expect_lte((bytes(40L) - bytes(20L)) / (20 * 54), 36)
   b <- boards(g, move = c(0, 2, 5))
   expect_equal(dim(b), c(5L, 5L, 3L))
   expect_equal(dimnames(b)[[3L]], c("0", "2", "5"))

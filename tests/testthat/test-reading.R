@@ -96,6 +96,12 @@ test_that("point levels follow the largest board of the table, then pass", {
   big <- moves(read_sgf(text = c("(;SZ[30];B[aa];W[Dd])", "(;SZ[19];B[aa])")))
   expect_equal(as.character(big$point), c("a30", "D27", "A19"))
   expect_false(anyDuplicated(levels(big$point)) > 0L)
+  # The union of the levels of chunks (9x9 then 19x19) comes back in order.
+  joined <- factor(c("A9", "pass", "T19", "a30"),
+                   levels = c("A9", "J1", "pass", "T19", "a30", "A1"))
+  ordered <- point_order(joined)
+  expect_equal(levels(ordered), c("T19", "A9", "A1", "J1", "a30", "pass"))
+  expect_equal(as.character(ordered), as.character(joined))
 })
 
 test_that("argument mistakes are argument errors everywhere", {
