@@ -21,7 +21,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 export MAKEFLAGS_R := -j$(JOBS)
 
 DEBS := r-base-dev r-cran-rcpp r-cran-testthat r-cran-png r-cran-future \
-  r-cran-future.apply r-cran-progressr
+  r-cran-future.apply r-cran-progressr r-cran-dbi r-cran-rsqlite
 
 .PHONY: deps install demo test sanitize sanitize-build check man clean bench fuzz valgrind
 
@@ -107,6 +107,11 @@ bench: install
 man:
 	Rscript -e 'roxygen2::roxygenise(roclets = c("rd", "namespace"), load_code = "source")'
 
+# Every generated output: the libraries, builds and logs, the demo's picture,
+# the benchmark's and the fuzz campaign's outputs, R CMD check's folders and
+# tarballs, and the npm modules of bench/ and tests/browser/.
 clean:
-	rm -rf $(R_LIB) $(R_LIB_SAN) $(SAN_SRC) .check .install*.log
+	rm -rf $(R_LIB) $(R_LIB_SAN) $(SAN_SRC) .check .check.log .install*.log \
+	  .valgrind.log demo-output bench/out bench/node_modules tests/fuzz/out \
+	  tests/browser/node_modules tests/browser/out *.Rcheck ishikor_*.tar.gz
 	find src -name '*.o' -delete -o -name '*.so' -delete

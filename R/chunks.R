@@ -17,7 +17,9 @@ sequential_plan <- function() inherits(future::plan(), "uniprocess")
 # The chunks of the sources, as a list of index vectors. Paths are grouped
 # by size (about `target` bytes a chunk, counting each file as at least
 # 4 KB, so that folders of small records also give even chunks); games by
-# count.
+# count. With `workers` 0 (results written to an output) the chunks depend
+# on the sources alone, so that a call resumed on another plan finds the
+# parts of the first one: about 1 MB or 500 games each.
 plan_chunks <- function(sources, workers) {
   n <- source_count(sources)
   if (!n) return(list())
@@ -26,11 +28,14 @@ plan_chunks <- function(sources, workers) {
     size[is.na(size)] <- 0
     cost <- pmax(size, 4096)
     total <- sum(cost)
-    target <- if (workers > 1L) min(8 * 2^20, max(2^16, total / (4 * workers)))
+    target <- if (workers == 0L) 2^20
+              else if (workers > 1L) min(8 * 2^20, max(2^16, total / (4 * workers)))
               else min(8 * 2^20, max(2^16, total / 50))
     id <- (cumsum(cost) - cost) %/% target
   } else {
-    per <- if (workers > 1L) max(1L, ceiling(n / (4L * workers))) else max(256L, ceiling(n / 50L))
+    per <- if (workers == 0L) 500L
+           else if (workers > 1L) max(1L, ceiling(n / (4L * workers)))
+           else max(256L, ceiling(n / 50L))
     id <- (seq_len(n) - 1L) %/% per
   }
   unname(split(seq_len(n), id))
@@ -39,70 +44,131 @@ plan_chunks <- function(sources, workers) {
 # Runs `fn` over the chunks of `sources` and returns the joined result:
 # list(value = bind(values), failures, notes). Progress is signalled through
 # progressr, one step per source; with `progress` a text bar shows it.
+#
+# With `output` a folder or a DBI connection (see output.R) the parts go
+# there as they are made, and `value` is NULL: the session holds one chunk
+# at a time at most. `what` and `args` name the call in the folder's
+# manifest, so that the same call resumes and another one is refused.
 run_chunks <- function(sources, fn, args = list(), progress = FALSE,
-                       bind = bind_tables) {
+                       bind = bind_tables, output = NULL, table = NULL,
+                       what = deparse(substitute(fn))) {
+  force(what)
   workers <- if (sequential_plan()) 1L else max(1L, future::nbrOfWorkers())
-  chunks <- plan_chunks(sources, workers)
+  sink <- output_sink(output, table, sources, what, args)
+  chunks <- plan_chunks(sources, if (is.null(sink)) workers else 0L)
   if (!length(chunks)) {
+    if (!is.null(sink)) chunks <- list(integer())
     part <- fn(sources$x, sources$labels, args)
+    if (!is.null(sink)) {
+      sink$start(chunks)
+      sink$finish(list(sink$add(1L, run_part(fn, sources$x, sources$labels, args, 1L, sink$out))))
+      return(list(value = NULL, failures = part$failures, notes = part$notes))
+    }
     return(list(value = bind(list(part$value)), failures = part$failures,
                 notes = part$notes))
   }
+  todo <- if (is.null(sink)) seq_along(chunks) else sink$start(chunks)
+  steps <- sum(lengths(chunks[todo]))
   run <- function() {
-    p <- progressr::progressor(steps = source_count(sources))
+    p <- progressr::progressor(steps = max(1L, steps))
     parts <- vector("list", length(chunks))
+    broken <- character()
     collect <- function(k, part) {
-      parts[[k]] <<- part
+      if (inherits(part, "condition")) {
+        broken[[as.character(k)]] <<- conditionMessage(part)
+      } else {
+        if (!is.null(sink)) part <- sink$add(k, part)
+        parts[[k]] <<- part
+      }
       p(amount = length(chunks[[k]]))
     }
+    out <- if (is.null(sink)) NULL else sink$out
     if (workers > 1L) {
-      stream_chunks(sources, chunks, fn, args, workers, collect)
+      stream_chunks(sources, chunks, todo, fn, args, out, workers, collect)
     } else {
-      for (k in seq_along(chunks)) {
+      for (k in todo) {
         s <- sources_at(sources, chunks[[k]])
-        collect(k, fn(s$x, s$labels, args))
+        collect(k, run_part(fn, s$x, s$labels, args, k, out))
       }
     }
-    parts
+    list(parts = parts, broken = broken)
   }
-  parts <- if (progress && source_count(sources) > 5L && !progressr::handlers(global = NA)) {
+  done <- if (progress && steps > 5L && !progressr::handlers(global = NA)) {
     progressr::with_progress(run(), handlers = progressr::handler_txtprogressbar,
                              enable = TRUE)
   } else {
     run()
+  }
+  if (length(done$broken)) stop_chunks(done$broken, chunks, sources, !is.null(sink))
+  parts <- done$parts
+  if (!is.null(sink)) {
+    parts <- sink$finish(parts)
+    return(list(value = NULL, failures = bind_tables(lapply(parts, `[[`, "failures")),
+                notes = bind_tables(lapply(parts, `[[`, "notes"))))
   }
   list(value = bind(lapply(parts, `[[`, "value")),
        failures = bind_tables(lapply(parts, `[[`, "failures")),
        notes = bind_tables(lapply(parts, `[[`, "notes")))
 }
 
-# Runs the chunks as futures, at most `workers` of them at a time (and a
-# few more queued), handing each part to `collect(k, part)` as it arrives.
-# Only the chunk and the small arguments travel: `fn` is the package's own
-# function, serialized as a reference to its namespace.
-stream_chunks <- function(sources, chunks, fn, args, workers, collect) {
-  pending <- seq_along(chunks)
+# Chunks that failed as a whole (a worker lost, an error in the chunk): an
+# error naming each with its first file and why, once every other chunk is
+# done; with an output the same call does the missing ones.
+stop_chunks <- function(broken, chunks, sources, resumable) {
+  k <- as.integer(names(broken))
+  first <- vapply(chunks[k], function(i) sources$labels[i[1L]], "")
+  lines <- sprintf("  chunk %d (%d %s from %s): %s", k, lengths(chunks[k]),
+                   ifelse(lengths(chunks[k]) == 1L, "source", "sources"), first,
+                   unname(broken))
+  shown <- utils::head(lines, 10L)
+  stop_ishikor(paste0(sprintf("%d of %d chunks failed%s:\n", length(k), length(chunks),
+                              if (resumable) " (the same call again does only the missing ones)"
+                              else ""),
+                      paste(shown, collapse = "\n"),
+                      if (length(lines) > 10L) sprintf("\n  ... and %d more", length(lines) - 10L)),
+               "ishikor_chunk_error", chunks = k, reasons = unname(broken))
+}
+
+# One chunk where the work runs: the part of `fn`, written to the output
+# folder `out` when there is one (then only its failures and notes return).
+run_part <- function(fn, x, labels, args, k, out = NULL) {
+  part <- fn(x, labels, args)
+  if (!is.null(out)) part <- write_part(part, out, k)
+  part
+}
+
+# Runs the chunks `todo` as futures, at most `workers` of them at a time and
+# a few more queued, handing each part (or the condition that ended its
+# chunk) to `collect(k, part)` as it arrives. Only the chunk and the small
+# arguments travel: `fn` and run_part() are the package's own functions,
+# serialized as references to its namespace.
+stream_chunks <- function(sources, chunks, todo, fn, args, out, workers, collect) {
+  pending <- todo
   running <- list()
   launch <- function(k) {
     s <- sources_at(sources, chunks[[k]])
-    future::future(fn(x, labels, args),
-                   globals = list(fn = fn, x = s$x, labels = s$labels, args = args),
-                   packages = "ishikor", seed = NULL)
+    future::future(run_part(fn, x, labels, args, k, out),
+                   globals = list(run_part = run_part, fn = fn, x = s$x, labels = s$labels,
+                                  args = args, k = k, out = out),
+                   packages = "ishikor", seed = FALSE)
   }
-  on.exit(for (f in running) try(future::value(f), silent = TRUE), add = TRUE)
   while (length(pending) || length(running)) {
     while (length(pending) && length(running) < workers + 2L) {
       k <- pending[1L]
       pending <- pending[-1L]
-      running[[as.character(k)]] <- launch(k)
+      f <- tryCatch(launch(k), error = identity)
+      if (inherits(f, "condition")) collect(k, f) else running[[as.character(k)]] <- f
     }
-    done <- names(running)[vapply(running, future::resolved, NA)]
+    if (!length(running)) next
+    done <- names(running)[vapply(running, function(f) {
+      isTRUE(tryCatch(future::resolved(f), error = function(e) TRUE))
+    }, NA)]
     if (!length(done)) {
       Sys.sleep(0.005)
       next
     }
     for (key in done) {
-      part <- future::value(running[[key]])
+      part <- tryCatch(future::value(running[[key]]), error = identity)
       running[[key]] <- NULL
       collect(as.integer(key), part)
     }

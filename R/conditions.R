@@ -96,7 +96,7 @@ chunk_part <- function(res, labels, value = res$value) {
 # at an illegal move in one of their own). Returns the failures, for the
 # attribute "failures" of the result.
 report <- function(failures, notes, truncate = FALSE) {
-  note_encodings(notes$message[notes$kind == "encoding"])
+  note_encodings(notes)
   cut <- truncate & failures$kind == "illegal"
   if (any(cut)) {
     warn_failures(failures[cut, , drop = FALSE], "was cut before an illegal move",
@@ -122,10 +122,18 @@ warn_failures <- function(failures, one, many, class) {
                class, failures = failures)
 }
 
-# Encoding notes of the records read: one warning for them all.
+# The lines that name notes or failures of records: "file, game 2: message"
+# ("file: message" for the whole file, "text" for text).
+note_lines <- function(rows) {
+  file <- ifelse(is.na(rows$file), "text", rows$file)
+  game <- ifelse(!is.na(rows$game) & rows$game > 0L, paste0(", game ", rows$game), "")
+  paste0(file, game, ": ", rows$message)
+}
+
+# The notes of the records read (how they were decoded, what was completed
+# of a damaged one): one warning for them all.
 note_encodings <- function(notes) {
-  notes <- notes[!is.na(notes)]
-  if (!length(notes)) return(invisible())
-  warn_ishikor(paste(notes, collapse = "\n"), "ishikor_encoding_warning",
-               notes = notes)
+  if (!nrow(notes)) return(invisible())
+  lines <- note_lines(notes)
+  warn_ishikor(paste(lines, collapse = "\n"), "ishikor_encoding_warning", notes = lines)
 }

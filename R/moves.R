@@ -122,7 +122,7 @@ chunk_moves <- function(x, labels, args) {
 finish <- function(res, x, illegal, value = res$value) {
   truncate <- illegal == "truncate"
   if (inherits(x, "ishikor_game")) {
-    note_encodings(res$notes$message)
+    note_encodings(res$notes)
     failures <- res$failures
     if (nrow(failures)) {
       if (!truncate || failures$kind[1L] != "illegal") stop_failure(failures, game_file(x))

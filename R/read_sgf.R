@@ -103,23 +103,32 @@ read_sgf <- function(file, text = NULL, encoding = NULL,
     joined <- paste(text, collapse = "\n")
     res <- .Call("ishikor_read_records", joined, FALSE, enc, NA_character_,
                  PACKAGE = "ishikor")
-    note_encodings(res$notes$message)
-    if (nrow(res$failures)) stop_ishikor(res$failures$message[1L], "ishikor_read_error")
-    return(games_or_one(res$value[[1L]]))
+    return(read_one(res, NA_character_, function(m) m))
   }
   check_character(file)
   if (!length(file)) argument_error("'file' holds no path")
   if (length(file) == 1L) {
     res <- .Call("ishikor_read_records", file, TRUE, enc, file,
                  PACKAGE = "ishikor")
-    note_encodings(res$notes$message)
-    if (nrow(res$failures)) {
-      stop_ishikor(sprintf("cannot read '%s': %s", file, res$failures$message[1L]),
-                   "ishikor_read_error", file = file)
-    }
-    return(games_or_one(res$value[[1L]]))
+    return(read_one(res, file, function(m) sprintf("cannot read '%s': %s", file, m)))
   }
   read_collection(file, enc, progress)
+}
+
+# The games of one file or text (`label`; NA for text): the notes said, the
+# file's failure raised (its message through `say`), the trees that gave no
+# game beside others named in a warning.
+read_one <- function(res, label, say) {
+  note_encodings(label_rows(res$notes, label))
+  failures <- label_rows(res$failures, label)
+  file_failed <- is.na(failures$game)
+  if (any(file_failed)) {
+    stop_ishikor(say(failures$message[file_failed][1L]), "ishikor_read_error", file = label)
+  }
+  if (nrow(failures)) warn_trees(failures)
+  games <- games_or_one(res$value[[1L]])
+  if (inherits(games, "ishikor_collection")) attr(games, "failures") <- failures
+  games
 }
 
 # Reads several files (folders standing for the records below them),
@@ -127,16 +136,25 @@ read_sgf <- function(file, text = NULL, encoding = NULL,
 read_collection <- function(files, encoding, progress) {
   res <- run_chunks(as_sources(files, "file"), chunk_read, args = list(encoding = encoding),
                     progress = progress, bind = bind_games)
-  note_encodings(res$notes$message)
+  note_encodings(res$notes)
   failures <- res$failures
-  if (nrow(failures)) {
-    warn_ishikor(sprintf("%d of %d files could not be read:\n%s", nrow(failures),
-                         length(files),
-                         paste0("  ", failures$file, ": ", failures$message,
-                                collapse = "\n")),
-                 "ishikor_failure_warning", failures = failures)
+  file_failed <- is.na(failures$game)
+  if (any(file_failed)) {
+    f <- failures[file_failed, , drop = FALSE]
+    warn_ishikor(sprintf("%d of %d files could not be read:\n%s", nrow(f), length(files),
+                         paste0("  ", f$file, ": ", f$message, collapse = "\n")),
+                 "ishikor_failure_warning", failures = f)
   }
+  if (any(!file_failed)) warn_trees(failures[!file_failed, , drop = FALSE])
   collection(res$value, failures)
+}
+
+# One warning naming the game trees that gave no game.
+warn_trees <- function(failures) {
+  warn_ishikor(paste0(sprintf("%d game %s no game:\n", nrow(failures),
+                              if (nrow(failures) == 1L) "tree gave" else "trees gave"),
+                      paste0("  ", note_lines(failures), collapse = "\n")),
+               "ishikor_failure_warning", failures = failures)
 }
 
 # The chunk function of read_sgf(): the games of the files `x` (named

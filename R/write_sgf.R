@@ -41,9 +41,20 @@
 #' line break. Trees of any depth are written without deep recursion.
 #'
 #' A file is written safely: the text goes to a temporary file in the same
-#' folder, which is then renamed over the target, so that a failure never
-#' leaves a half-written file in place of an existing one. The bytes are
-#' written exactly as they are (UTF-8).
+#' folder (named \code{.ishikor-} and six characters), which is synced to
+#' disk and then renamed over the target, so that a failure (a full disk, an
+#' interrupt) never leaves a half-written file in place of an existing one.
+#' The bytes are written exactly as they are (UTF-8). Only regular files are
+#' written: a symbolic link is followed to the file it leads to, and the new
+#' file keeps the mode, owner and group of the old one. Refused, leaving
+#' everything as it was, are targets that are not regular files (devices
+#' such as \file{/dev/null}, FIFOs, sockets, folders, \file{/dev/stdout}
+#' and the other open files of \file{/proc}), symbolic links that lead
+#' nowhere or in a loop, files the user may not write, and files a new file
+#' could not stand in for: one with other hard links (which would be split
+#' from it) or one owned by another user (unless the caller may give files
+#' away, as root may). Those are not written in place either, as a failure
+#' half way would leave them cut short.
 #'
 #' Everything is checked before anything is written; a fault is an error of
 #' class \code{"ishikor_write_error"} whose message names it and where it is
@@ -123,43 +134,12 @@ write_sgf <- function(x, file = NULL, nodes = NULL) {
 
 write_error <- function(message) stop_ishikor(message, "ishikor_write_error")
 
-# Writes the bytes of `text` to a temporary file beside `file`, then renames
-# it over `file`. On any failure the temporary file is removed and `file`
-# is left as it was.
+# Writes the bytes of `text` to `file` natively: a temporary file beside it,
+# synced and renamed over it; what a rename would damage (devices, FIFOs,
+# links to nothing, hard links, other users' files) is refused. On any
+# failure `file` is left as it was.
 write_file_safely <- function(text, file) {
-  fail <- function(reason) {
-    write_error(sprintf("cannot write '%s': %s", file, reason))
-  }
-  target <- file
-  if (isTRUE(nzchar(Sys.readlink(file)))) target <- normalizePath(file, mustWork = FALSE)
-  if (dir.exists(target)) fail("it is a folder")
-  folder <- dirname(target)
-  if (!dir.exists(folder)) fail(sprintf("there is no folder '%s'", folder))
-  temporary <- tempfile(paste0(".", basename(target), "-"), tmpdir = folder,
-                        fileext = ".tmp")
-  con <- tryCatch(file(temporary, open = "wb"), condition = identity)
-  if (inherits(con, "condition")) {
-    fail(sprintf("cannot create a file in '%s' (%s)", folder, conditionMessage(con)))
-  }
-  done <- FALSE
-  open <- TRUE
-  on.exit({
-    if (open) close(con)
-    if (!done) unlink(temporary)
-  })
-  written <- tryCatch(write_bytes(text, con), condition = identity)
-  if (inherits(written, "condition")) fail(conditionMessage(written))
-  open <- FALSE
-  closed <- tryCatch(close(con), condition = identity)
-  if (inherits(closed, "condition")) fail(conditionMessage(closed))
-  if (file.exists(target)) Sys.chmod(temporary, file.mode(target), use_umask = FALSE)
-  if (!suppressWarnings(file.rename(temporary, target))) {
-    fail(sprintf("cannot replace it by '%s'", temporary))
-  }
-  done <- TRUE
-  invisible(target)
-}
-
-write_bytes <- function(text, con) {
-  writeBin(charToRaw(text), con)
+  reason <- .Call("ishikor_write_file", text, file, PACKAGE = "ishikor")
+  if (nzchar(reason)) write_error(sprintf("cannot write '%s': %s", file, reason))
+  invisible(file)
 }

@@ -151,6 +151,8 @@ mem_read_above <- (mem_read - mem_base) * 1024
 step("reading collections file by file")
 source(file.path(here, "collections.R"))
 collections <- collection_measures()
+source(file.path(here, "scale.R"))
+scaling <- scale_measures(readLines(file.path(out, "list-collection")))
 
 # ---------------------------------------------------------------------------
 # The table
@@ -211,6 +213,7 @@ r <- mem_read_above / big_bytes
 row("peak RSS, the same with every string read (nchar), MB",
     f1(mem_read_above / 1e6), f1(big_bytes / 1e6), r, "-", NA)
 slow_runs <- collection_rows(collections)
+scale_rows(scaling, collections$e)
 
 table <- do.call(rbind, rows)
 cat("\n")
@@ -232,7 +235,7 @@ say("peer column: the peer, or the ceiling scan, or the 2,000-level record, ",
     "or the text size, or the sequential run, or the number of samples or ",
     "rows, as the figure says; ratio: the peer's time over ishikor's, or as ",
     "the figure says; \"-\": a function ishikor does not have yet")
-say("parallel::detectCores(): ", collections$parallel$cores)
+say("parallel::detectCores(): ", scaling$cores)
 if (length(slow_runs)) {
   say("timed fewer than ", reps, " times (", budget, " s budget per figure):")
   for (n in slow_runs) say("  ", n)

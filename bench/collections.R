@@ -185,27 +185,6 @@ measure_set <- function(name, files, list_file, gi, profile_files = files,
   M
 }
 
-# game_info() and moves() of the collection on 8 workers.
-measure_parallel <- function(files, gi) {
-  P <- list(cores = parallel::detectCores(), workers = 8L)
-  step("(e) on ", P$workers, " workers (future::multisession; ", P$cores,
-      " cores)")
-  future::plan(future::multisession, workers = P$workers)
-  on.exit(future::plan(future::sequential))
-  # The workers are started, and ishikor loaded in each, before any timing.
-  started <- lapply(seq_len(P$workers), function(i) future::future({
-    suppressPackageStartupMessages(requireNamespace("ishikor"))
-    Sys.getpid()
-  }, seed = NULL))
-  P$pids <- length(unique(unlist(future::value(started))))
-  P$info <- measure(function() gi$call(files), budget)
-  if (ishikor_has("moves")) {
-    moves_fun <- ishikor_fun("moves")
-    P$moves <- measure(function() moves_fun(files), budget)
-  }
-  P
-}
-
 collection_measures <- function() {
   C <- list()
   generated <- readLines(file.path(out, "list-collection"))
@@ -238,7 +217,6 @@ collection_measures <- function() {
                      profile_files = generated[seq(1L, length(generated), by = 10L)],
                      check = TRUE)
   C$f <- measure_set("f", corpus_set, file.path(out, "list-every"), gi)
-  C$parallel <- measure_parallel(generated, gi)
 
   step("peak resident memory of read_sgf() (child processes, /usr/bin/time -v)")
   C$mem_empty <- stats::median(vapply(1:3, function(i) peak_kb("empty"), 0))
@@ -304,21 +282,15 @@ collection_rows <- function(C) {
         sprintf("%.1f%%", 100 * r), format(M$native[["samples"]]), r, ">= 0.50",
         r >= 0.50)
   }
-  P <- C$parallel
-  E <- C$e
-  workers <- sprintf(" (e), %d workers (%d started) vs sequential, files/s",
-                     P$workers, P$pids)
-  speed(paste0(C$gi_label, workers), E$files, P$info, E$info, 5)
-  speed(paste0("moves(files)", workers), E$files, P$moves, E$moves, 5)
   for (s in names(sets)) {
     M <- C[[s]]
     fig <- paste0("moves(files) ", sets[[s]], ", bytes per move (object.size / rows)")
     if (is.null(M$moves_rows)) {
-      row(fig, "-", "-", NA, "<= 64", NA)
+      row(fig, "-", "-", NA, "<= 36", NA)
     } else {
       r <- M$moves_bytes / M$moves_rows
       row(fig, f1(M$moves_bytes / 1e6), format(M$moves_rows, big.mark = ","), r,
-          "<= 64", r <= 64)
+          "<= 36", r <= 36)
     }
   }
   above <- (C$mem_read_sgf - C$mem_empty) * 1024

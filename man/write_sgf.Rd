@@ -68,9 +68,20 @@ value is. Every game tree starts on a new line and the text ends with a
 line break. Trees of any depth are written without deep recursion.
 
 A file is written safely: the text goes to a temporary file in the same
-folder, which is then renamed over the target, so that a failure never
-leaves a half-written file in place of an existing one. The bytes are
-written exactly as they are (UTF-8).
+folder (named \code{.ishikor-} and six characters), which is synced to
+disk and then renamed over the target, so that a failure (a full disk, an
+interrupt) never leaves a half-written file in place of an existing one.
+The bytes are written exactly as they are (UTF-8). Only regular files are
+written: a symbolic link is followed to the file it leads to, and the new
+file keeps the mode, owner and group of the old one. Refused, leaving
+everything as it was, are targets that are not regular files (devices
+such as \file{/dev/null}, FIFOs, sockets, folders, \file{/dev/stdout}
+and the other open files of \file{/proc}), symbolic links that lead
+nowhere or in a loop, files the user may not write, and files a new file
+could not stand in for: one with other hard links (which would be split
+from it) or one owned by another user (unless the caller may give files
+away, as root may). Those are not written in place either, as a failure
+half way would leave them cut short.
 
 Everything is checked before anything is written; a fault is an error of
 class \code{"ishikor_write_error"} whose message names it and where it is

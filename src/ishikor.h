@@ -1,5 +1,7 @@
 // The library's C interface: the .Call entry points, exported by name
-// (nothing is registered with R). All are defined in src/entry/entry_points.cpp.
+// (nothing is registered with R). The fifteen original ones are defined in
+// src/entry/entry_points.cpp, those of the reading path in
+// src/entry/reading.cpp, ishikor_write_file in src/entry/files.cpp.
 #ifndef ISHIKOR_ISHIKOR_H
 #define ISHIKOR_ISHIKOR_H
 
@@ -36,6 +38,9 @@ SEXP ishikor_read_records(SEXP sources, SEXP is_path, SEXP encoding, SEXP labels
 SEXP ishikor_replay(SEXP game);
 SEXP ishikor_stones(SEXP game, SEXP nodes);
 SEXP ishikor_write_sgf(SEXP games, SEXP nodes);
+
+// Writing files.
+SEXP ishikor_write_file(SEXP text, SEXP path);
 
 #ifdef __cplusplus
 }

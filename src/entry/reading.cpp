@@ -85,8 +85,9 @@ SEXP WithGame(SEXP game, bool sized, Body body) {
 
 // Records from paths (`is_path` TRUE) or from texts: the value holds, for
 // each source, the list of its games; a source that gave none is a failure
-// of kind "read". `labels` name the sources (NA for text; NULL: the
-// sources).
+// of kind "read" (game NA), and so is each game tree of a source that gave
+// no game beside the source's other games (game: its number). `labels` name
+// the sources (NA for text; NULL: the sources).
 RcppExport SEXP ishikor_read_records(SEXP sources, SEXP is_path, SEXP encoding, SEXP labels) {
   return Guard<false>([&]() -> SEXP {
     if (labels == R_NilValue) labels = sources;
@@ -103,6 +104,11 @@ RcppExport SEXP ishikor_read_records(SEXP sources, SEXP is_path, SEXP encoding, 
     for (R_xlen_t i = 0; i < n; ++i) {
       if (i % 64 == 63) ishikor::CheckInterrupt();
       record::Record r = entry::ReadSource(sources, i, paths, enc, labels);
+      if (r.error.empty() && r.games.empty() && !r.failures.empty()) {
+        // No tree gave a game: the file gave nothing, for the first reason.
+        r.error = r.failures[0].message;
+        r.failures.clear();
+      }
       entry::RecordOutcome(i, r, failures, notes);
       SEXP list = Rf_allocVector(VECSXP, static_cast<R_xlen_t>(r.games.size()));
       SET_VECTOR_ELT(games, i, list);

@@ -134,9 +134,12 @@ class Notes {
     kind_.push_back(KindName(kind));
     message_.push_back(message);
   }
-  // The note a record's reading left ("" when none).
+  // The notes a record's reading left (game NA: on the whole file).
   void AddRead(R_xlen_t source, const record::Record& r) {
-    if (!r.warning.empty()) Add(source, NA_INTEGER, NoteKind::kEncoding, r.warning);
+    for (const record::Note& note : r.notes) {
+      Add(source, note.game > 0 ? note.game : NA_INTEGER,
+          note.kind == "damaged" ? NoteKind::kDamaged : NoteKind::kEncoding, note.message);
+    }
   }
   std::size_t size() const { return source_.size(); }
 

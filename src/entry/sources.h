@@ -39,10 +39,12 @@ inline record::Record ReadSource(SEXP sources, R_xlen_t i, bool is_path, const s
 }
 
 // What reading a record left besides its games: the error that stopped it
-// (a failure of kind "read") and its notes.
+// and the game trees that gave no game (failures of kind "read", the trees
+// with their numbers), and its notes.
 inline void RecordOutcome(R_xlen_t i, const record::Record& r, Failures& failures, Notes& notes) {
   notes.AddRead(i, r);
   if (!r.error.empty()) failures.Add(i, NA_INTEGER, FailureKind::kRead, r.error);
+  for (const record::TreeFailure& f : r.failures) failures.Add(i, f.game, FailureKind::kRead, f.message);
 }
 
 // The encoding name of a call ("" for none: what the records say).
@@ -105,12 +107,19 @@ struct Sources {
       if (i % 64 == 63) CheckInterrupt();
       if (from_files) {
         const record::Record r = ReadSource(x, i, true, encoding, x);
-        warnings[static_cast<std::size_t>(i)] = r.warning;
+        warnings[static_cast<std::size_t>(i)] = record::NoteLines(r, Label(x, i), false);
         if (!r.error.empty()) {
           failed(i, NA_INTEGER, r.error);
           continue;
         }
-        for (const record::ParsedGame& g : r.games) each(g.View(), STRING_ELT(x, i), g.index, i);
+        std::size_t f = 0;  // trees that gave no game, in their place among the games
+        for (const record::ParsedGame& g : r.games) {
+          for (; f < r.failures.size() && r.failures[f].game < g.index; ++f) {
+            failed(i, r.failures[f].game, r.failures[f].message);
+          }
+          each(g.View(), STRING_ELT(x, i), g.index, i);
+        }
+        for (; f < r.failures.size(); ++f) failed(i, r.failures[f].game, r.failures[f].message);
       } else {
         GivenGame given;
         std::string error;

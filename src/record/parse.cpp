@@ -1,4 +1,6 @@
-// A decoded record split into game trees, nodes and properties.
+// A record split into game trees, each found on the bytes and decoded on
+// its own (decode.cpp), and each tree into nodes and properties. A tree
+// that gives no game is a failure of its own; the others are kept.
 #include <cstring>
 #include <memory>
 #include <string>
@@ -21,29 +23,6 @@ bool IsLower(char c) { return c >= 'a' && c <= 'z'; }
 // The white space of PCRE's \s: space, tab, line feed, vertical tab, form
 // feed, carriage return.
 bool IsSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-
-// Where the top-level game trees of a text start (each at its "("), found
-// outside property values; a ")" with no tree open is ignored. `open` is the
-// number of parentheses left open at the end.
-std::vector<std::size_t> GameTreeStarts(const std::string& text, std::size_t& open) {
-  std::vector<std::size_t> starts;
-  const char* const base = text.data();
-  const std::size_t n = text.size();
-  std::size_t depth = 0;
-  for (std::size_t i = 0; i < n; ++i) {
-    const char c = base[i];
-    if (c == '[') {
-      i = scan::EscapedValueEnd(base, i + 1, n);
-    } else if (c == '(') {
-      if (depth == 0) starts.push_back(i);
-      ++depth;
-    } else if (c == ')' && depth > 0) {
-      --depth;
-    }
-  }
-  open = depth;
-  return starts;
-}
 
 // A stretch of the text or of the buffer of unescaped values.
 struct Piece {
@@ -152,15 +131,112 @@ void SplitProperties(const std::string& text, const std::vector<TextSpan>& nodes
   }
 }
 
-// Parses the game tree whose "(" is at `start`; false when it holds no
-// complete node.
-bool ParseGameTree(std::shared_ptr<const std::string> text, std::size_t start, int index,
-                   ParsedGame& game) {
+// What a game tree that the file ends inside lacks, found on its decoded
+// text [begin, end): the closing parentheses, and the end of what it holds
+// complete. A value cut short is dropped with its identifier; so is the
+// last node when it holds no complete property (";W[" or a lone ";").
+struct Cut {
+  bool cut = false;             // the tree is not closed
+  std::size_t keep = 0;         // the text kept ends here
+  std::size_t parentheses = 0;  // the ")" to add
+  bool value = false;           // it ends inside a value
+  std::string id;               // that value's identifier (empty: one of a list)
+  int node = 0;                 // the node it ends in, from 1
+  bool dropped = false;         // that node held no complete property and is dropped
+};
+
+Cut FindCut(const std::string& text, std::size_t begin, std::size_t end) {
+  Cut cut;
+  std::size_t depth = 0, open = 0, last = begin;
+  char last_char = '(';
+  bool value = false, complete = false;  // a value is open; the last node holds a complete one
+  int nodes = 0;
+  for (std::size_t i = begin; i < end; ++i) {
+    const char c = text[i];
+    if (value) {
+      if (c == '\\') {
+        ++i;
+      } else if (c == ']') {
+        value = false;
+        complete = true;
+      }
+      continue;
+    }
+    if (c == '[') {
+      value = true;
+      open = i;
+    } else if (c == ';') {
+      ++nodes;
+      last = i;
+      last_char = c;
+      complete = false;
+    } else if (c == '(') {
+      ++depth;
+      last = i;
+      last_char = c;
+    } else if (c == ')') {
+      last = i;
+      last_char = c;
+      if (depth > 0 && --depth == 0) return cut;
+    }
+  }
+  cut.cut = true;
+  cut.parentheses = depth;
+  cut.node = nodes;
+  cut.keep = end;
+  if (value) {
+    cut.value = true;
+    std::size_t e = open;
+    while (e > begin && IsSpace(text[e - 1])) --e;
+    std::size_t b = e;
+    while (b > begin && IsLetter(text[b - 1])) --b;
+    cut.id = text.substr(b, e - b);
+    cut.keep = b < e ? b : open;
+  }
+  if (last_char == ';' && !complete) {
+    cut.keep = last;
+    cut.dropped = true;
+  }
+  return cut;
+}
+
+// The note on a tree cut short: what was dropped and added.
+std::string CutNote(const Cut& cut) {
+  std::string note = "the record is cut short";
+  const std::string node = "node " + std::to_string(cut.node);
+  if (cut.value) {
+    note += " inside a value of " + (cut.id.empty() ? std::string("a list") : cut.id) + " in " + node;
+    note += cut.dropped ? ", which held no complete property and was dropped"
+                        : " (the value was dropped, the node's complete properties kept)";
+  } else if (cut.dropped) {
+    note += " in " + node + ", which held no complete property and was dropped";
+  }
+  if (cut.parentheses > 0) {
+    note += "; " + std::to_string(cut.parentheses) + " missing ')' added";
+  }
+  return note;
+}
+
+// Parses the game tree of `text` whose "(" is at `start`; "" or why it
+// gives no game.
+std::string ParseGameTree(std::shared_ptr<const std::string> text, std::size_t start, int index,
+                          ParsedGame& game) {
   SgfTree tree;
   std::uint32_t position = static_cast<std::uint32_t>(start + 1);
   ParseSgfBranch(*text, position, -1, tree, true);
-  if (tree.node_count == 0) return false;
+  if (tree.node_count == 0) return "the game tree holds no node";
   const std::size_t n = tree.node_count;
+  std::size_t longest = 0, at = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (i > 0 && tree.parent[i] < 0) return "the game tree holds several trees and no node before them";
+    if (tree.data[i].length > longest) {
+      longest = tree.data[i].length;
+      at = i;
+    }
+  }
+  if (longest > kMaxRString) {
+    return "node " + std::to_string(at + 1) + ": " + SizeFailure(0, longest);
+  }
   game.text = std::move(text);
   game.index = index;
   game.node_text = std::move(tree.data);
@@ -175,137 +251,155 @@ bool ParseGameTree(std::shared_ptr<const std::string> text, std::size_t start, i
   }
   game.unescaped = std::make_shared<std::string>();
   SplitProperties(*game.text, game.node_text, game);
-  return true;
+  return std::string();
 }
 
-// The byte position of the `count`-th "(" (from 0) of `text`.
-std::size_t NthOpening(std::string_view text, std::size_t count) {
-  std::size_t at = 0;
-  for (;;) {
-    at = text.find('(', at);
-    if (count-- == 0 || at == std::string_view::npos) return at;
-    ++at;
+// Reads the game tree numbered `number`, found and decoded in `tree`, whose
+// "(" is at `begin` of the record's bytes `bytes`: a game, or a failure,
+// and its notes.
+void ReadTree(const std::shared_ptr<const std::string>& bytes, std::size_t begin, TreeBytes& tree,
+              int number, Record& record) {
+  Decoded& decoded = tree.decoded;
+  const std::string note = EncodingNote(decoded);
+  if (!note.empty()) record.notes.push_back(Note{number, "encoding", note});
+  std::shared_ptr<const std::string> text = bytes;
+  std::size_t start = begin, stop = tree.end;
+  if (!decoded.same) {
+    text = std::make_shared<const std::string>(std::move(decoded.text));
+    start = 0;
+    stop = text->size();
   }
-}
-
-// The number of "(" before position `end` of `text`.
-std::size_t CountOpenings(std::string_view text, std::size_t end) {
-  std::size_t count = 0;
-  for (std::size_t i = 0; i < end; ++i) count += text[i] == '(';
-  return count;
-}
-
-// A game tree whose first branch starts with a nested one ("((;B[aa])
-// (;B[bb]))", several game trees wrapped in one pair of parentheses) has a
-// root for each: every root and the nodes below it become a game of their
-// own. A root's nodes follow it in the node order, up to the next root.
-void SplitRoots(std::vector<ParsedGame>& games) {
-  std::vector<ParsedGame> out;
-  for (ParsedGame& game : games) {
-    const std::size_t n = game.parent.size();
-    std::vector<std::size_t> roots;
-    for (std::size_t i = 0; i < n; ++i) {
-      if (game.parent[i] < 0) roots.push_back(i);
-    }
-    if (roots.size() <= 1) {
-      out.push_back(std::move(game));
-      continue;
-    }
-    roots.push_back(n);
-    std::size_t row = 0;
-    for (std::size_t r = 0; r + 1 < roots.size(); ++r) {
-      const std::size_t from = roots[r], to = roots[r + 1];
-      const auto shift = static_cast<std::int32_t>(from);
-      ParsedGame part;
-      part.text = game.text;
-      part.unescaped = game.unescaped;
-      part.node_text.assign(game.node_text.begin() + static_cast<std::ptrdiff_t>(from),
-                            game.node_text.begin() + static_cast<std::ptrdiff_t>(to));
-      for (std::size_t i = from; i < to; ++i) {
-        part.parent.push_back(i == from ? -1 : game.parent[i] - shift);
-        for (const std::int32_t child : game.children[i]) part.children.values.push_back(child - shift);
-        part.children.CloseList();
-      }
-      const Properties& all = game.properties;
-      for (; row < all.size() && static_cast<std::size_t>(all.node[row]) < to; ++row) {
-        part.properties.node.push_back(all.node[row] - shift);
-        part.properties.id.push_back(all.id[row]);
-        part.properties.value.push_back(all.value[row]);
-      }
-      out.push_back(std::move(part));
-    }
+  const Cut cut = FindCut(*text, start, stop);
+  if (cut.cut) {
+    // Completed in a copy of its own.
+    std::string completed = text->substr(start, cut.keep - start);
+    completed.append(cut.parentheses, ')');
+    text = std::make_shared<const std::string>(std::move(completed));
+    start = 0;
+    record.notes.push_back(Note{number, "damaged", CutNote(cut)});
   }
-  for (std::size_t k = 0; k < out.size(); ++k) out[k].index = static_cast<int>(k) + 1;
-  games = std::move(out);
+  // Positions in the text are 32-bit (a shared record is below 2 GB).
+  const std::string too_large = SizeFailure(text->size() - start, 0);
+  if (!too_large.empty()) {
+    record.failures.push_back(TreeFailure{number, too_large});
+    return;
+  }
+  ParsedGame game;
+  const std::string why = ParseGameTree(std::move(text), start, number, game);
+  if (why.empty()) {
+    record.games.push_back(std::move(game));
+  } else {
+    record.failures.push_back(TreeFailure{number, why});
+  }
 }
 
 }  // namespace
 
 GameView ParsedGame::View() const { return GameView{&parent, &children, &properties}; }
 
-Record ParseRecord(std::string raw, Decoded decoded, const std::string& label) {
-  Record record;
-  if (std::memchr(decoded.text.data(), '\0', decoded.text.size()) != nullptr) {
-    record.error = "the record holds a nul byte";
-    return record;
+std::string SizeFailure(std::size_t text, std::size_t longest) {
+  if (text > kMaxTreeText) {
+    return "its text decoded to UTF-8 is " + std::to_string(text) +
+           " bytes, more than the 4 GB (2^32 - 1 bytes) a game tree may hold";
   }
-  std::size_t open = 0;
-  std::vector<std::size_t> starts = GameTreeStarts(decoded.text, open);
-  if (starts.empty()) {
-    record.error = "no game tree found (no '(' in the record)";
-    return record;
+  if (longest > kMaxRString) {
+    return "its text is " + std::to_string(longest) +
+           " bytes, more than R's limit of 2^31 - 1 bytes for a string";
   }
-  // A record cut short keeps its last node: the missing closing
-  // parentheses are added.
-  decoded.text.append(open, ')');
-  auto text = std::make_shared<const std::string>(std::move(decoded.text));
-  record.games.resize(starts.size());
-  for (std::size_t k = 0; k < starts.size(); ++k) {
-    if (!ParseGameTree(text, starts[k], static_cast<int>(k) + 1, record.games[k])) {
-      record.games.clear();
-      record.error = "the game tree holds no complete node";
-      return record;
-    }
-  }
-  // A game tree may name another encoding in its own root than the one the
-  // record was read in; it is read again from its bytes. The trees start at
-  // a "(", which is one byte in every encoding handled here, so the n-th "("
-  // of the text is the n-th "(" byte of the record.
-  std::string notes = EncodingNote(decoded, label);
-  if (!decoded.fixed && starts.size() > 1) {
-    const std::string_view source = raw.empty() ? std::string_view(*text) : std::string_view(raw);
-    for (std::size_t k = 0; k < starts.size(); ++k) {
-      ParsedGame& game = record.games[k];
-      const std::string_view declared = RootValue(game.properties, "CA");
-      const std::string wanted = CanonicalEncoding(declared);
-      if (wanted.empty() || wanted == decoded.encoding) continue;
-      const std::size_t from = NthOpening(source, CountOpenings(*text, starts[k]));
-      const std::size_t to = k + 1 < starts.size()
-                                 ? NthOpening(source, CountOpenings(*text, starts[k + 1]))
-                                 : source.size();
-      if (from == std::string_view::npos || to == std::string_view::npos || to < from) continue;
-      Decoded again;
-      again.declared = std::string(declared);
-      DecodeAs(source.substr(from, to - from), wanted, again);
-      again.text.append(k + 1 == starts.size() ? open : 0, ')');
-      const std::string note = EncodingNote(again, label + ", game " + std::to_string(k + 1));
-      if (!note.empty()) notes += (notes.empty() ? "" : "\n") + note;
-      auto own = std::make_shared<const std::string>(std::move(again.text));
-      ParsedGame reread;
-      if (ParseGameTree(own, 0, static_cast<int>(k) + 1, reread)) game = std::move(reread);
-    }
-  }
-  SplitRoots(record.games);
-  record.warning = std::move(notes);
-  return record;
+  return std::string();
 }
 
 Record ReadRecord(const std::string& path, std::string bytes, const std::string& encoding,
-                  const std::string& label) {
+                  const std::string& /*label*/) {
   Record record;
   if (!path.empty() && !ReadFileBytes(path, bytes, record.error)) return record;
-  Decoded decoded = DecodeRecord(bytes, encoding);
-  return ParseRecord(std::move(bytes), std::move(decoded), label);
+  std::string fixed;
+  if (!encoding.empty()) {
+    fixed = CanonicalEncoding(encoding);
+    if (!KnownEncoding(fixed)) Stop("unknown encoding '" + encoding + "'");
+  }
+  std::size_t mark = 0;
+  const std::string marked = ByteOrderMark(bytes, mark);
+  if (fixed.empty()) fixed = marked;
+  if (WideEncoding(fixed)) {
+    // No byte of these is ASCII: the file is decoded as a whole, and its
+    // game trees found in the text.
+    Decoded whole;
+    DecodeAs(std::string_view(bytes).substr(mark), fixed, whole);
+    const std::string note = EncodingNote(whole);
+    if (!note.empty()) record.notes.push_back(Note{0, "encoding", note});
+    const std::string too_large = SizeFailure(whole.text.size(), 0);
+    if (!too_large.empty()) {
+      record.error = too_large;
+      return record;
+    }
+    bytes.swap(whole.text);
+    mark = 0;
+    fixed = "UTF-8";
+  }
+  if (std::memchr(bytes.data() + mark, '\0', bytes.size() - mark) != nullptr) {
+    record.error = "the record holds a nul byte";
+    return record;
+  }
+  const auto shared = std::make_shared<const std::string>(std::move(bytes));
+  const std::string_view all(*shared);
+  const std::vector<Declaration> declared =
+      fixed.empty() ? FindDeclarations(all) : std::vector<Declaration>();
+  std::size_t next = 0, wrapping = 0;
+  int number = 0;
+  bool found = false;
+  const std::size_t n = all.size();
+  for (std::size_t i = mark; i < n;) {
+    const char c = all[i];
+    if (c == ')' && wrapping > 0) --wrapping;
+    if (c != '(') {
+      ++i;
+      continue;
+    }
+    found = true;
+    std::size_t j = i + 1;
+    while (j < n && IsSpace(all[j])) ++j;
+    if (j < n && all[j] == '(') {
+      // A "(" around game trees: each tree inside is a game of its own.
+      ++wrapping;
+      i = j;
+      continue;
+    }
+    ++number;
+    if (j >= n || all[j] == ')') {
+      record.failures.push_back(TreeFailure{
+          number, j >= n ? "the file ends with a '(' that opens no game tree"
+                         : "the game tree '()' holds no node"});
+      i = j + 1;
+      continue;
+    }
+    TreeBytes tree;
+    DecodeTree(all, i, fixed, declared, next, tree);
+    ReadTree(shared, i, tree, number, record);
+    i = tree.end;
+  }
+  if (!found) {
+    record.error = "no game tree found (no '(' in the record)";
+  } else if (wrapping > 0) {
+    record.notes.push_back(
+        Note{0, "damaged", "the record is cut short: the '(' around its game trees is not closed"});
+  }
+  return record;
+}
+
+std::string NoteLines(const Record& record, const std::string& label, bool failures) {
+  std::string lines;
+  auto add = [&](int game, const std::string& message) {
+    if (!lines.empty()) lines += '\n';
+    lines += label;
+    if (game > 0) lines += ", game " + std::to_string(game);
+    lines += ": " + message;
+  };
+  for (const Note& note : record.notes) add(note.game, note.message);
+  if (failures) {
+    for (const TreeFailure& failure : record.failures) add(failure.game, failure.message);
+  }
+  return lines;
 }
 
 }  // namespace record

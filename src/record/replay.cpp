@@ -31,36 +31,88 @@ Failure CollectStones(const GameView& game, int size, const std::vector<bool>& w
   return Failure();
 }
 
+// The ko of the position after a move: the point a single-stone capture
+// just emptied, which the other colour may not play at once to take back
+// the capturing stone.
+struct Ko {
+  bool on = false;
+  unsigned int x = 0, y = 0;
+  int color = 0;  // the colour that may not retake
+};
+
+// The ko a move leaves: it was played at (x, y) by `color`, on the board,
+// and its records start at history[before]. A single-stone ko when it took
+// exactly one stone and stands alone with the point it emptied as its only
+// liberty.
+Ko KoAfter(const Kobanto& engine, unsigned int x, unsigned int y, int color, std::size_t before) {
+  Ko ko;
+  const std::vector<Transition>& history = engine.History();
+  if (history.size() != before + 2) return ko;  // the stone and one capture
+  const unsigned int around[4] = {engine.At(x - 1, y), engine.At(x + 1, y), engine.At(x, y - 1),
+                                  engine.At(x, y + 1)};
+  int empty = 0;
+  for (const unsigned int v : around) {
+    if (v == static_cast<unsigned int>(color)) return ko;
+    if (v == kEmpty) ++empty;
+  }
+  if (empty != 1) return ko;
+  ko.on = true;
+  ko.x = history[before + 1].x;
+  ko.y = history[before + 1].y;
+  ko.color = 3 - color;
+  return ko;
+}
+
 // Plays the stones of `node` on `engine`. Calls `played(i, before)` after
 // each move, `before` being the length of the history before it. On an
 // illegal move returns the failure, the engine holding the stones before it.
+// With `ko` (the ko rule on; null: off), the immediate retake of a
+// single-stone ko is illegal; `ko` holds the ko of the position, which
+// setup stones end.
 template <typename Played>
 Failure PlayNode(const GameView& game, const NodeStones& all, std::int32_t node, int size,
-                 Kobanto& engine, Played played) {
+                 Kobanto& engine, Ko* ko, Played played) {
   const Stones& s = all.stones;
   const auto k = static_cast<std::size_t>(node);
+  auto illegal = [&](std::size_t i, const char* reason) {
+    const Properties& properties = *game.properties;
+    Failure failure;
+    failure.kind = Failure::kIllegal;
+    failure.move = static_cast<int>(engine.MoveNumber()) + 1;
+    failure.node = node + 1;
+    failure.color = s.color[i];
+    failure.point = std::string(properties.value[s.row[i]]);
+    failure.reason = reason;
+    failure.message = "move " + std::to_string(failure.move) + " (node " +
+                      std::to_string(failure.node) + "): " +
+                      std::string(properties.id[s.row[i]]) + "[" + failure.point + "] " +
+                      failure.reason;
+    return failure;
+  };
   for (std::size_t i = all.first[k]; i < all.first[k + 1]; ++i) {
     const bool off = s.x[i] > size || s.y[i] > size;
     if (!s.ismove[i] && off) continue;  // setup beyond the board puts nothing
     const std::size_t before = engine.History().size();
+    const Kobanto::Snapshot saved = engine.Save();
+    const auto x = static_cast<unsigned int>(s.x[i]);
+    const auto y = static_cast<unsigned int>(s.y[i]);
     bool occupied = false;
-    if (off || !engine.TryAddStone(static_cast<unsigned int>(s.color[i]),
-                                   static_cast<unsigned int>(s.x[i]),
-                                   static_cast<unsigned int>(s.y[i]), s.ismove[i], node,
-                                   occupied)) {
-      const Properties& properties = *game.properties;
-      Failure failure;
-      failure.kind = Failure::kIllegal;
-      failure.move = static_cast<int>(engine.MoveNumber()) + 1;
-      failure.node = node + 1;
-      failure.color = s.color[i];
-      failure.point = std::string(properties.value[s.row[i]]);
-      failure.reason = off ? "off the board" : occupied ? "on an occupied point" : "a suicide";
-      failure.message = "move " + std::to_string(failure.move) + " (node " +
-                        std::to_string(failure.node) + "): " +
-                        std::string(properties.id[s.row[i]]) + "[" + failure.point + "] " +
-                        failure.reason;
-      return failure;
+    if (off || !engine.TryAddStone(static_cast<unsigned int>(s.color[i]), x, y, s.ismove[i],
+                                   node, occupied)) {
+      return illegal(i, off ? "off the board" : occupied ? "on an occupied point" : "a suicide");
+    }
+    if (ko != nullptr) {
+      if (!s.ismove[i]) {
+        ko->on = false;
+        continue;
+      }
+      // A retake takes exactly the one stone that captured at the ko point.
+      if (ko->on && s.color[i] == ko->color && x == ko->x && y == ko->y &&
+          engine.History().size() == before + 2) {
+        engine.Restore(saved);
+        return illegal(i, "retakes a ko");
+      }
+      *ko = x == 0 ? Ko() : KoAfter(engine, x, y, s.color[i], before);
     }
     if (s.ismove[i]) played(i, before);
   }
@@ -74,18 +126,20 @@ std::vector<bool> Flags(std::size_t n, const std::vector<std::int32_t>& nodes) {
 }
 
 // Depth-first over the tree from the root, children in list order: `enter`
-// plays a node (a failure stops the walk); the engine is rewound to the
-// state it had on entry when the walk leaves a node.
+// plays a node (a failure stops the walk); the engine (and the ko, when
+// `ko` is not null) is rewound to the state it had on entry when the walk
+// leaves a node.
 template <typename Enter>
-Failure WalkTree(const GameView& game, Kobanto& engine, Enter enter) {
+Failure WalkTree(const GameView& game, Kobanto& engine, Ko* ko, Enter enter) {
   struct Visit {
     std::int32_t node;
     Kobanto::Snapshot entry;
+    Ko ko;
     std::size_t next_child;
   };
   std::vector<Visit> stack;
   auto visit = [&](std::int32_t node) {
-    stack.push_back(Visit{node, engine.Save(), 0});
+    stack.push_back(Visit{node, engine.Save(), ko != nullptr ? *ko : Ko(), 0});
     return enter(node);
   };
   if (Failure failure = visit(0)) return failure;
@@ -97,6 +151,7 @@ Failure WalkTree(const GameView& game, Kobanto& engine, Enter enter) {
       continue;
     }
     engine.Restore(top.entry);
+    if (ko != nullptr) *ko = top.ko;
     stack.pop_back();
   }
   return Failure();
@@ -116,18 +171,22 @@ void CopyBoard(const Kobanto& engine, int size, int* out) {
 }  // namespace
 
 void MoveRows::Truncate(std::size_t rows) {
-  for (std::vector<int>* column : {&node, &move, &color, &x, &y, &captured}) column->resize(rows);
+  for (std::vector<int>* column : {&node, &move, &color, &x, &y, &captured, &parent, &variation}) {
+    column->resize(rows);
+  }
 }
 
 Failure ReplayPath(const GameView& game, int size, const std::vector<std::int32_t>& path,
-                   Position& position) {
+                   Position& position, bool ko) {
   NodeStones all;
   if (Failure failure = CollectStones(game, size, Flags(game.nodes(), path), all)) return failure;
   Kobanto engine(static_cast<unsigned int>(size));
+  Ko state;
   Failure failure;
   position.node = path.front();
   for (const std::int32_t node : path) {
-    failure = PlayNode(game, all, node, size, engine, [](std::size_t, std::size_t) {});
+    failure = PlayNode(game, all, node, size, engine, ko ? &state : nullptr,
+                       [](std::size_t, std::size_t) {});
     if (failure) break;
     position.node = node;
   }
@@ -168,7 +227,7 @@ Failure ReplayPath(const GameView& game, int size, const std::vector<std::int32_
   return failure;
 }
 
-Failure GameMoves(const GameView& game, int size, bool variations, MoveRows& rows) {
+Failure GameMoves(const GameView& game, int size, bool variations, MoveRows& rows, bool ko) {
   const std::size_t n = game.nodes();
   const std::vector<std::int32_t> line = variations ? std::vector<std::int32_t>() : MainLine(game);
   NodeStones all;
@@ -176,9 +235,23 @@ Failure GameMoves(const GameView& game, int size, bool variations, MoveRows& row
     return failure;
   }
   Kobanto engine(static_cast<unsigned int>(size));
+  Ko state;
   const Stones& s = all.stones;
+  // Rows are numbered from 1 within the game. For each node, the row of
+  // the last move up to it on its line (0: none yet) and its line's number.
+  const std::size_t base = rows.size();
+  std::vector<int> last(n, 0), number(n, 1);
+  int lines = 1;
   auto play = [&](std::int32_t node) {
-    return PlayNode(game, all, node, size, engine, [&](std::size_t i, std::size_t before) {
+    const auto k = static_cast<std::size_t>(node);
+    if (node > 0) {
+      const auto up = static_cast<std::size_t>((*game.parent)[k]);
+      last[k] = last[up];
+      // A node that is not its parent's first child starts a line.
+      number[k] = (*game.children)[up][0] == node ? number[up] : ++lines;
+    }
+    return PlayNode(game, all, node, size, engine, ko ? &state : nullptr,
+                    [&](std::size_t i, std::size_t before) {
       const std::size_t added = engine.History().size() - before;
       rows.node.push_back(node + 1);
       rows.move.push_back(static_cast<int>(engine.MoveNumber()));
@@ -186,23 +259,28 @@ Failure GameMoves(const GameView& game, int size, bool variations, MoveRows& row
       rows.x.push_back(s.x[i]);
       rows.y.push_back(s.y[i]);
       rows.captured.push_back(s.x[i] == 0 ? 0 : static_cast<int>(added) - 1);
+      rows.parent.push_back(last[k]);
+      rows.variation.push_back(number[k]);
+      last[k] = static_cast<int>(rows.size() - base);
     });
   };
-  if (variations) return WalkTree(game, engine, play);
+  if (variations) return WalkTree(game, engine, ko ? &state : nullptr, play);
   for (const std::int32_t node : line) {
     if (Failure failure = play(node)) return failure;
   }
   return Failure();
 }
 
-Failure ReplayTree(const GameView& game, int size, DataFrame& frame) {
+Failure ReplayTree(const GameView& game, int size, DataFrame& frame, bool ko) {
   NodeStones all;
   if (Failure failure = CollectStones(game, size, std::vector<bool>(), all)) return failure;
   Kobanto engine(static_cast<unsigned int>(size));
+  Ko state;
+  Ko* rule = ko ? &state : nullptr;
   std::vector<Transition> output;
-  Failure failure = WalkTree(game, engine, [&](std::int32_t node) {
+  Failure failure = WalkTree(game, engine, rule, [&](std::int32_t node) {
     const std::size_t inherited = engine.History().size();
-    Failure f = PlayNode(game, all, node, size, engine, [](std::size_t, std::size_t) {});
+    Failure f = PlayNode(game, all, node, size, engine, rule, [](std::size_t, std::size_t) {});
     const std::vector<Transition>& history = engine.History();
     output.insert(output.end(), history.begin() + static_cast<std::ptrdiff_t>(inherited),
                   history.end());
@@ -214,7 +292,7 @@ Failure ReplayTree(const GameView& game, int size, DataFrame& frame) {
 }
 
 Failure MainLineBoards(const GameView& game, int size, const std::vector<int>& moves,
-                       bool clamp, std::vector<int>& boards) {
+                       bool clamp, std::vector<int>& boards, bool ko) {
   const std::vector<std::int32_t> line = MainLine(game);
   const Properties& properties = *game.properties;
   // Moves played up to and including each node of the line.
@@ -257,9 +335,11 @@ Failure MainLineBoards(const GameView& game, int size, const std::vector<int>& m
   for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
   std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return target[a] < target[b]; });
   Kobanto engine(static_cast<unsigned int>(size));
+  Ko state;
   std::size_t next = 0;
   for (std::size_t j = 0; j < line.size() && next < order.size(); ++j) {
-    if (Failure failure = PlayNode(game, all, line[j], size, engine, [](std::size_t, std::size_t) {})) {
+    if (Failure failure = PlayNode(game, all, line[j], size, engine, ko ? &state : nullptr,
+                                   [](std::size_t, std::size_t) {})) {
       boards.resize(at);
       return failure;
     }

@@ -330,9 +330,11 @@ test_that("the corpus is read as UTF-8, guessing only for bytes not UTF-8 withou
   guessed <- files[!labelled & !validUTF8(text)]
   warned <- character()
   games <- withCallingHandlers(read_sgf(files), ishikor_encoding_warning = function(w) {
-    warned <<- c(warned, conditionMessage(w))
+    warned <<- c(warned, strsplit(conditionMessage(w), "\n", fixed = TRUE)[[1L]])
     invokeRestart("muffleWarning")
   })
+  # Records cut short are said too, in lines of their own.
+  warned <- grep("cut short", warned, value = TRUE, invert = TRUE, fixed = TRUE)
   # Labels such as CA[ASCII] and CA[ISO8859_1] (from GoGui) are known.
   named <- vapply(files, function(f) any(grepl(f, warned, fixed = TRUE)), NA)
   expect_identical(files[named], guessed)

@@ -25,7 +25,7 @@ test_that("records are read as UTF-8 and marked; other bytes are decoded", {
   bytes <- c(charToRaw("(;PB[Jos"), as.raw(0xe9), charToRaw("])"))
   writeBin(bytes, latin)
   # No CA[] and not UTF-8: a guess, said in a warning naming the file.
-  expect_warning(g <- read_sgf(latin), paste0(latin, ": no CA[] and not valid UTF-8"),
+  expect_warning(g <- read_sgf(latin), paste0(latin, ", game 1: no CA[] and not valid UTF-8"),
                  fixed = TRUE, class = "ishikor_encoding_warning")
   expect_identical(g$properties$value[1L], "Jos\u00e9")
   expect_equal(Encoding(g$properties$value[1L]), "UTF-8")
@@ -62,7 +62,8 @@ test_that("files, collections and failures", {
 })
 
 test_that("a record cut short keeps its last node", {
-  g <- read_sgf(text = "(;SZ[9];B[aa](;W[bb];B[cc]")
+  expect_warning(g <- read_sgf(text = "(;SZ[9];B[aa](;W[bb];B[cc]"),
+                 "text, game 1: the record is cut short; 2 missing ')' added", fixed = TRUE)
   expect_equal(g$nodes, c("SZ[9]", "B[aa]", "W[bb]", "B[cc]"))
   expect_equal(position(g)$move, 3L)
 })

@@ -444,8 +444,8 @@ test_that("a file gets the exact bytes, and replaces an existing one", {
   expect_identical(substring(text, nchar(text)), "\n")
   expect_identical(format(file.mode(path)), "600")
   expect_identical(read_sgf(path)$properties, read_sgf(text = text)$properties)
-  expect_identical(list.files(dirname(path), pattern = paste0(basename(path), ".*\\.tmp$"),
-                              all.files = TRUE), character(0))
+  expect_identical(list.files(dirname(path), pattern = "^[.]ishikor-", all.files = TRUE),
+                   character(0))
 })
 
 test_that("a failed write leaves an existing file intact and no temporary file", {
@@ -465,22 +465,7 @@ test_that("a failed write leaves an existing file intact and no temporary file",
   expect_error(write_sgf(bad, path), "row 1 of properties names node 5",
                class = "ishikor_write_error")
   intact()
-  # the bytes fail half way (a full disk)
-  ns <- asNamespace("ishikor")
-  original <- ns$write_bytes
-  unlockBinding("write_bytes", ns)
-  assign("write_bytes", function(text, con) {
-    writeBin(charToRaw(substr(text, 1, 3)), con)
-    stop("No space left on device")
-  }, envir = ns)
-  failed <- tryCatch(write_sgf(g, path), error = identity, finally = {
-    assign("write_bytes", original, envir = ns)
-    lockBinding("write_bytes", ns)
-  })
-  expect_s3_class(failed, "ishikor_write_error")
-  expect_identical(conditionMessage(failed),
-                   sprintf("cannot write '%s': No space left on device", path))
-  intact()
+  # (bytes that fail half way: test-files.R, under a file size limit)
   # a folder that does not exist, a folder in place of the file
   missing <- file.path(dir, "no-such-folder", "game.sgf")
   expect_error(write_sgf(g, missing),

@@ -1,0 +1,269 @@
+# Results that go to disk or a database as they are made, so that a
+# collection of any size runs in a session of fixed memory, and a run that
+# stops resumes where it stopped.
+#
+# A folder holds manifest.rds (what call made it: the function, its
+# arguments, the sources and how they are cut into chunks) and, for chunk k,
+# part-0000k.rds (its table, written by the worker that made it) with
+# part-0000k-notes.rds beside it (rows, failures, notes). Each file is
+# written under a temporary name and renamed, and the notes file before the
+# table, so a part whose table is there is complete. The same call on the
+# same folder does only the chunks whose table is missing; another call is
+# refused.
+#
+# A DBI connection gets the rows of each chunk appended to `table` in one
+# transaction, factor columns as text and dates as "YYYY-MM-DD"; the
+# failures go to "<table>_failures". The same call again skips the files
+# whose rows are in the table already.
+
+manifest_format <- 1L
+
+# The sink of a call's parts, or NULL without an output: `out` (what the
+# workers need to write parts themselves, NULL when the session writes),
+# `start(chunks)` (the chunks left to do, after the checks), `add(k, part)`
+# (a part arrived; the small part kept in the session is returned) and
+# `finish(parts)` (every chunk's small part, those of earlier runs read
+# back).
+output_sink <- function(output, table, sources, what, args) {
+  if (is.null(output)) return(NULL)
+  if (sources$kind != "paths") {
+    stop_ishikor("'output' is for paths of files or folders, not for games already read",
+                 "ishikor_argument_error")
+  }
+  if (inherits(output, "DBIConnection")) return(dbi_sink(output, table, sources, what))
+  if (!is.character(output) || length(output) != 1L || is.na(output) || !nzchar(output)) {
+    stop_ishikor("'output' must be NULL, a folder or a DBI connection",
+                 "ishikor_argument_error")
+  }
+  folder_sink(output, sources, what, args)
+}
+
+part_name <- function(k, suffix = "") sprintf("part-%06d%s.rds", as.integer(k), suffix)
+
+# Writes an R object to `path` under a temporary name in the same folder,
+# then renames it, so that `path` is never half written.
+save_atomic <- function(object, path) {
+  temporary <- file.path(dirname(path), sprintf(".%s.%d.tmp", basename(path), Sys.getpid()))
+  ok <- FALSE
+  on.exit(if (!ok) unlink(temporary))
+  saveRDS(object, temporary)
+  if (!file.rename(temporary, path)) stop(sprintf("cannot rename '%s' to '%s'", temporary, path))
+  ok <- TRUE
+  invisible(path)
+}
+
+# Where the work runs: the part's table and notes written to the folder;
+# what returns to the session is small.
+write_part <- function(part, out, k) {
+  value <- part$value
+  rows <- if (is.data.frame(value)) nrow(value) else NA_integer_
+  small <- list(value = NULL, rows = rows, failures = part$failures, notes = part$notes)
+  save_atomic(small, file.path(out$dir, part_name(k, "-notes")))
+  save_atomic(value, file.path(out$dir, part_name(k)))
+  small
+}
+
+folder_sink <- function(folder, sources, what, args) {
+  if (file.exists(folder) && !dir.exists(folder)) {
+    stop_ishikor(sprintf("'output' names '%s', which is not a folder", folder),
+                 "ishikor_argument_error")
+  }
+  dir <- normalizePath(folder, mustWork = FALSE)
+  manifest_path <- file.path(dir, "manifest.rds")
+  out <- list(kind = "folder", dir = dir)
+  start <- function(chunks) {
+    manifest <- list(format = manifest_format, what = what, args = args,
+                     sources = sources$labels, chunks = lengths(chunks))
+    if (file.exists(manifest_path)) {
+      old <- tryCatch(suppressWarnings(readRDS(manifest_path)), error = function(e) NULL)
+      same <- is.list(old) && identical(old[names(manifest)], manifest)
+      if (!same) {
+        stop_ishikor(sprintf(paste0("the folder '%s' holds the parts of another call ",
+                                    "(%s); give an empty or new folder, or the same call"),
+                             folder, manifest_difference(old, manifest)),
+                     "ishikor_argument_error")
+      }
+    } else {
+      if (dir.exists(dir) && length(list.files(dir, all.files = TRUE, no.. = TRUE))) {
+        stop_ishikor(sprintf("the folder '%s' is not empty and holds no parts of ishikor",
+                             folder), "ishikor_argument_error")
+      }
+      dir.create(dir, recursive = TRUE, showWarnings = FALSE)
+      if (!dir.exists(dir)) {
+        stop_ishikor(sprintf("cannot create the folder '%s'", folder), "ishikor_write_error")
+      }
+      save_atomic(manifest, manifest_path)
+    }
+    which(!file.exists(file.path(dir, part_name(seq_along(chunks)))))
+  }
+  finish <- function(parts) {
+    for (k in which(vapply(parts, is.null, NA))) {
+      parts[[k]] <- readRDS(file.path(dir, part_name(k, "-notes")))
+    }
+    parts
+  }
+  list(out = out, start = start, add = function(k, part) part, finish = finish)
+}
+
+manifest_difference <- function(old, new) {
+  if (!is.list(old)) return("its manifest cannot be read")
+  for (field in c("what", "args", "sources", "chunks")) {
+    if (!identical(old[[field]], new[[field]])) {
+      return(switch(field,
+        what = sprintf("made by %s, not %s", format(old$what), new$what),
+        args = "made with other arguments",
+        sources = "made from other files",
+        chunks = "its files were cut into other chunks (files changed size?)"))
+    }
+  }
+  "made by another version of ishikor"
+}
+
+dbi_sink <- function(con, table, sources, what) {
+  if (!requireNamespace("DBI", quietly = TRUE)) {
+    stop_ishikor("writing to a database needs the package DBI", "ishikor_argument_error")
+  }
+  if (is.null(table)) table <- what
+  if (!is.character(table) || length(table) != 1L || is.na(table) || !nzchar(table)) {
+    stop_ishikor("'table' must be the name of a table", "ishikor_argument_error")
+  }
+  failures_table <- paste0(table, "_failures")
+  present <- character()
+  start <- function(chunks) {
+    if (DBI::dbExistsTable(con, table)) {
+      present <<- DBI::dbGetQuery(con, sprintf("SELECT DISTINCT %s FROM %s",
+                                               DBI::dbQuoteIdentifier(con, "file"),
+                                               DBI::dbQuoteIdentifier(con, table)))[[1L]]
+    }
+    # The chunks holding a file whose rows are not there yet.
+    owner <- rep.int(seq_along(chunks), lengths(chunks))
+    sort(unique(owner[!(sources$labels[unlist(chunks)] %in% present)]))
+  }
+  add <- function(k, part) {
+    value <- part$value
+    if (!is.data.frame(value)) {
+      stop_ishikor("only tables can be written to a database", "ishikor_argument_error")
+    }
+    rows <- nrow(value)
+    value <- database_frame(value)
+    failures <- part$failures
+    if (length(present) && rows) {
+      keep <- !(value$file %in% present)
+      value <- value[keep, , drop = FALSE]
+    }
+    DBI::dbWithTransaction(con, {
+      DBI::dbWriteTable(con, table, value, append = TRUE)
+      if (!is.null(failures) && nrow(failures)) {
+        DBI::dbWriteTable(con, failures_table, database_frame(failures), append = TRUE)
+      }
+    })
+    list(value = NULL, rows = rows, failures = part$failures, notes = part$notes)
+  }
+  list(out = NULL, start = start, add = add, finish = function(parts) parts)
+}
+
+# A table as databases take it: factors as text, dates as ISO text.
+database_frame <- function(df) {
+  columns <- lapply(df, function(v) {
+    if (is.factor(v)) as.character(v)
+    else if (inherits(v, "Date")) format(v, "%Y-%m-%d")
+    else v
+  })
+  new_frame(columns)
+}
+
+#' Read the parts of a call written to a folder
+#'
+#' \code{game_info()}, \code{moves()} and \code{boards()} of paths with
+#' \code{output = folder} write one part per chunk of files to the folder, as
+#' the workers make them, and a manifest saying which call made them. A run
+#' that stops (an error, an interrupt, a machine lost) resumes with the same
+#' call and does only the chunks that are missing. \code{read_parts()} binds
+#' the parts, in input order, into the table the call would have returned.
+#'
+#' @param folder The folder given as \code{output}.
+#' @param columns The columns to keep (all when \code{NULL}).
+#' @param files Only the rows of these files (labels as the table's
+#'   \code{file} column gives them); all when \code{NULL}.
+#' @return The table, with the attributes \code{"failures"} and
+#'   \code{"notes"} of the parts read; an error of class
+#'   \code{"ishikor_read_error"} when a part is missing (the run did not
+#'   finish: call it again).
+#' @examples
+#' path <- system.file("extdata", "gnugo-selfplay.sgf", package = "ishikor")
+#' out <- file.path(tempdir(), "demo-moves")
+#' moves(path, output = out)
+#' head(read_parts(out, columns = c("move", "color", "point")))
+#' @export
+read_parts <- function(folder, columns = NULL, files = NULL) {
+  check_string_arg(folder, "folder")
+  if (!is.null(columns) && (!is.character(columns) || anyNA(columns))) {
+    stop_ishikor("'columns' must be NULL or column names", "ishikor_argument_error")
+  }
+  if (!is.null(files) && !is.character(files)) {
+    stop_ishikor("'files' must be NULL or file names", "ishikor_argument_error")
+  }
+  manifest_path <- file.path(folder, "manifest.rds")
+  manifest <- if (file.exists(manifest_path)) {
+    tryCatch(readRDS(manifest_path), error = function(e) NULL)
+  }
+  if (!is.list(manifest) || !identical(manifest$format, manifest_format)) {
+    stop_ishikor(sprintf("'%s' holds no parts written by ishikor (no readable manifest)", folder),
+                 "ishikor_read_error")
+  }
+  k <- seq_along(manifest$chunks)
+  if (!is.null(files)) {
+    # Only the chunks that hold one of the files are read.
+    owner <- rep.int(k, manifest$chunks)
+    k <- sort(unique(owner[manifest$sources %in% files]))
+  }
+  paths <- file.path(folder, part_name(k))
+  missing <- !file.exists(paths)
+  if (any(missing)) {
+    stop_ishikor(sprintf("%d of %d parts in '%s' are missing (the run did not finish; run the same call again): %s",
+                         sum(missing), length(paths), folder,
+                         paste(utils::head(basename(paths[missing]), 5L), collapse = ", ")),
+                 "ishikor_read_error")
+  }
+  values <- vector("list", length(k))
+  smalls <- vector("list", length(k))
+  for (j in seq_along(k)) {
+    v <- readRDS(paths[j])
+    if (is.data.frame(v)) {
+      if (!is.null(files)) v <- v[as.character(v$file) %in% files, , drop = FALSE]
+      if (!is.null(columns)) {
+        unknown <- setdiff(columns, names(v))
+        if (length(unknown)) {
+          stop_ishikor(sprintf("the parts have no column %s",
+                               paste0("'", unknown, "'", collapse = ", ")),
+                       "ishikor_argument_error")
+        }
+        v <- v[columns]
+      }
+    }
+    values[[j]] <- v
+    smalls[[j]] <- readRDS(file.path(folder, part_name(k[j], "-notes")))
+  }
+  out <- if (manifest$what == "boards") bind_boards_parts(values) else bind_tables(values)
+  keep_files <- function(df) {
+    if (is.null(df) || is.null(files)) return(df)
+    df[as.character(df$file) %in% files, , drop = FALSE]
+  }
+  attr(out, "failures") <- keep_files(bind_tables(lapply(smalls, `[[`, "failures")))
+  attr(out, "notes") <- keep_files(bind_tables(lapply(smalls, `[[`, "notes")))
+  out
+}
+
+# The parts of boards(): the entry function's binding of its values.
+bind_boards_parts <- function(values) {
+  bind <- get0("bind_boards", mode = "function")
+  if (is.null(bind)) stop_ishikor("cannot bind parts of boards()", "ishikor_read_error")
+  bind(values)
+}
+
+check_string_arg <- function(x, arg) {
+  if (!is.character(x) || length(x) != 1L || is.na(x) || !nzchar(x)) {
+    stop_ishikor(sprintf("'%s' must be a single string", arg), "ishikor_argument_error")
+  }
+  invisible(x)
+}

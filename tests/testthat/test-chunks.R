@@ -1,0 +1,212 @@
+# The chunk machinery under the table-making functions: sources, chunks,
+# binding, outputs to folders and databases, resuming, and chunks lost with
+# their worker. A small chunk function stands in for the native ones, so
+# that each property is seen on its own.
+
+ns <- asNamespace("ishikor")
+
+# One row per source: its label (a factor, as the tables give files), its
+# size, and the process that read it.
+size_chunk <- function(x, labels, args) {
+  if (!is.null(args$pids)) {
+    mark <- file.path(args$pids, Sys.getpid())
+    file.create(mark)
+    on.exit(unlink(mark))
+  }
+  if (!is.null(args$pause)) Sys.sleep(args$pause)
+  value <- ishikor:::new_frame(list(file = ishikor:::label_factor(labels, seq_along(labels)),
+                                    size = as.integer(file.size(x))))
+  list(value = value, failures = NULL, notes = NULL)
+}
+
+# Runs an R script in the background (its output to `log`); the process id.
+processx_free_run <- function(script, log) {
+  as.integer(system(sprintf("%s --vanilla %s > %s 2>&1 & echo $!",
+                            shQuote(file.path(R.home("bin"), "Rscript")),
+                            shQuote(script), shQuote(log)), intern = TRUE))
+}
+
+wait_for_exit <- function(pid, seconds) {
+  deadline <- Sys.time() + seconds
+  while (dir.exists(file.path("/proc", pid)) && Sys.time() < deadline) Sys.sleep(0.1)
+  if (dir.exists(file.path("/proc", pid))) {
+    tools::pskill(pid, tools::SIGKILL)
+    stop("the background run did not end")
+  }
+}
+
+records_folder <- function(n = 40L) {
+  dir <- tempfile("records-")
+  dir.create(file.path(dir, "sub", "deeper"), recursive = TRUE)
+  names <- c(sprintf("g%03d.sgf", seq_len(n %/% 2L)),
+             sprintf("sub/G%03d.SGF", seq_len(n %/% 4L)),
+             sprintf("sub/deeper/h%03d.Sgf", seq_len(n - n %/% 2L - n %/% 4L)))
+  for (i in seq_along(names)) {
+    writeLines(sprintf("(;SZ[9]C[%s];B[%s])", strrep("x", 60000L * (i %% 7L)), letters[i %% 9L + 1L]),
+               file.path(dir, names[i]))
+  }
+  writeLines("not a record", file.path(dir, "notes.txt"))
+  dir
+}
+
+test_that("a folder is its records, any case of .sgf, at any depth, sorted alike everywhere", {
+  dir <- records_folder(12L)
+  s <- ns$as_sources(dir)
+  expect_identical(s$kind, "paths")
+  expect_length(s$labels, 12L)
+  expect_false(any(grepl("notes.txt", s$labels)))
+  expect_identical(s$labels, s$labels[order(s$labels, method = "radix")])
+  expect_true(all(grepl("^/", s$x)))
+  # A folder among paths is replaced in place by its records.
+  one <- file.path(dir, "g001.sgf")
+  mixed <- ns$as_sources(c(one, dir, one))
+  expect_identical(mixed$labels, c(one, s$labels, one))
+  expect_identical(ns$as_sources(character())$labels, character())
+  expect_error(ns$as_sources(c("a.sgf", NA)), class = "ishikor_argument_error")
+  expect_error(ns$as_sources(42), class = "ishikor_argument_error")
+})
+
+test_that("relative paths are read right by workers started elsewhere", {
+  dir <- records_folder(8L)
+  old <- setwd(dirname(dir))
+  on.exit(setwd(old), add = TRUE)
+  future::plan(future::multisession, workers = 2L)
+  on.exit(future::plan(future::sequential), add = TRUE)
+  # The workers started in the old folder; the paths are relative to the new.
+  setwd(dir)
+  r <- ns$run_chunks(ns$as_sources(c("g001.sgf", "sub")), size_chunk)
+  expect_identical(as.character(r$value$file)[1L], "g001.sgf")
+  expect_false(anyNA(r$value$size))
+})
+
+test_that("tables bind with their factor levels joined, whatever the chunks", {
+  a <- ns$new_frame(list(f = factor(c("x", "y")), n = 1:2, d = as.Date(c("2020-01-01", NA))))
+  b <- ns$new_frame(list(f = factor(c("z", "x")), n = 3:4, d = as.Date(c(NA, "2021-05-06"))))
+  empty <- ns$new_frame(list(f = factor(character()), n = integer(), d = as.Date(character())))
+  joined <- ns$bind_tables(list(a, NULL, empty, b))
+  expect_identical(as.character(joined$f), c("x", "y", "z", "x"))
+  expect_identical(levels(joined$f), c("x", "y", "z"))
+  expect_identical(joined$n, 1:4)
+  expect_s3_class(joined$d, "Date")
+  expect_identical(format(joined$d), c("2020-01-01", NA, NA, "2021-05-06"))
+  expect_identical(nrow(ns$bind_tables(list(empty, empty))), 0L)
+})
+
+test_that("results are the same on one core and on workers, chunk by chunk in order", {
+  dir <- records_folder(40L)
+  src <- ns$as_sources(dir)
+  seq_result <- ns$run_chunks(src, size_chunk)
+  expect_identical(as.character(seq_result$value$file), src$labels)
+  expect_identical(seq_result$value$size, as.integer(file.size(src$x)))
+  future::plan(future::multisession, workers = 3L)
+  on.exit(future::plan(future::sequential), add = TRUE)
+  expect_identical(ns$run_chunks(src, size_chunk), seq_result)
+})
+
+test_that("parts go to a folder, resume where they stopped, and bind back in order", {
+  dir <- records_folder(40L)
+  src <- ns$as_sources(dir)
+  whole <- ns$run_chunks(src, size_chunk)$value
+  out <- tempfile("parts-")
+  r <- ns$run_chunks(src, size_chunk, output = out, what = "sizes")
+  expect_null(r$value)
+  parts <- list.files(out, pattern = "^part-[0-9]+\\.rds$")
+  expect_gt(length(parts), 1L)
+  back <- read_parts(out)
+  expect_identical(as.character(back$file), as.character(whole$file))
+  expect_identical(back$size, whole$size)
+  expect_identical(read_parts(out, columns = "size")$size, whole$size)
+  two <- src$labels[c(3L, 31L)]
+  expect_identical(as.character(read_parts(out, files = two)$file), two)
+  # A lost part is made again, and only it.
+  unlink(file.path(out, parts[2L]))
+  expect_error(read_parts(out), class = "ishikor_read_error")
+  before <- file.mtime(file.path(out, parts[1L]))
+  ns$run_chunks(src, size_chunk, output = out, what = "sizes")
+  expect_identical(read_parts(out), back)
+  expect_identical(file.mtime(file.path(out, parts[1L])), before)
+  # Nothing half written is left behind.
+  expect_length(list.files(out, pattern = "tmp$", all.files = TRUE), 0L)
+})
+
+test_that("a folder holding another call's parts, or other files, is refused", {
+  dir <- records_folder(10L)
+  src <- ns$as_sources(dir)
+  out <- tempfile("parts-")
+  ns$run_chunks(src, size_chunk, output = out, what = "sizes")
+  expect_error(ns$run_chunks(src, size_chunk, args = list(pause = 0), output = out, what = "sizes"),
+               "other arguments", class = "ishikor_argument_error")
+  expect_error(ns$run_chunks(src, size_chunk, output = out, what = "moves"),
+               "made by", class = "ishikor_argument_error")
+  expect_error(ns$run_chunks(ns$as_sources(src$x[-1L]), size_chunk, output = out, what = "sizes"),
+               "other files", class = "ishikor_argument_error")
+  other <- tempfile("mine-")
+  dir.create(other)
+  writeLines("x", file.path(other, "thesis.tex"))
+  expect_error(ns$run_chunks(src, size_chunk, output = other, what = "sizes"),
+               "not empty", class = "ishikor_argument_error")
+  expect_identical(list.files(other), "thesis.tex")
+  expect_error(ns$run_chunks(ns$as_sources(list()), size_chunk, output = out),
+               class = "ishikor_argument_error")
+  expect_error(read_parts(other), class = "ishikor_read_error")
+})
+
+test_that("rows go to a database in one transaction per chunk, and a second run adds none", {
+  skip_if_not_installed("RSQLite")
+  dir <- records_folder(30L)
+  src <- ns$as_sources(dir)
+  whole <- ns$run_chunks(src, size_chunk)$value
+  con <- DBI::dbConnect(RSQLite::SQLite(), tempfile(fileext = ".sqlite"))
+  on.exit(DBI::dbDisconnect(con), add = TRUE)
+  ns$run_chunks(src, size_chunk, output = con, table = "sizes", what = "sizes")
+  got <- DBI::dbGetQuery(con, "SELECT file, size FROM sizes")
+  expect_identical(got$file, as.character(whole$file))
+  expect_identical(got$size, whole$size)
+  ns$run_chunks(src, size_chunk, output = con, table = "sizes", what = "sizes")
+  expect_identical(DBI::dbGetQuery(con, "SELECT count(*) AS n FROM sizes")$n, nrow(whole))
+  # Files whose rows are missing are done again.
+  DBI::dbExecute(con, "DELETE FROM sizes WHERE file = ?", params = list(src$labels[7L]))
+  ns$run_chunks(src, size_chunk, output = con, table = "sizes", what = "sizes")
+  again <- DBI::dbGetQuery(con, "SELECT file, size FROM sizes")
+  expect_setequal(again$file, as.character(whole$file))
+  expect_identical(nrow(again), nrow(whole))
+})
+
+test_that("a worker killed during a run: the chunk is reported, and the same call resumes to the same result", {
+  skip_if_not(dir.exists("/proc/self"), "needs /proc to follow processes")
+  dir <- records_folder(48L)
+  src <- ns$as_sources(dir)
+  undisturbed <- tempfile("parts-")
+  ns$run_chunks(src, size_chunk, args = list(pause = 0.4), output = undisturbed, what = "sizes")
+  out <- tempfile("parts-")
+  pids <- tempfile("pids-")
+  dir.create(pids)
+  log <- tempfile(fileext = ".log")
+  script <- tempfile(fileext = ".R")
+  writeLines(c(
+    "suppressPackageStartupMessages(library(ishikor))",
+    "ns <- asNamespace('ishikor')",
+    sprintf("size_chunk <- %s", paste(deparse(size_chunk), collapse = "\n")),
+    "future::plan(future::multisession, workers = 2L)",
+    sprintf("r <- tryCatch(ns$run_chunks(ns$as_sources(%s), size_chunk, args = list(pause = 0.4, pids = %s), output = %s, what = 'sizes'), error = function(e) e)",
+            deparse(dir), deparse(pids), deparse(out)),
+    "cat(class(r)[1], conditionMessage(r), sep = '\\n')"), script)
+  child <- processx_free_run(script, log)
+  # Wait for a worker to be busy with a chunk, then kill it.
+  deadline <- Sys.time() + 60
+  busy <- character()
+  while (!length(busy) && Sys.time() < deadline) {
+    Sys.sleep(0.05)
+    busy <- list.files(pids)
+  }
+  expect_true(length(busy) > 0L)
+  tools::pskill(as.integer(busy[1L]), tools::SIGKILL)
+  wait_for_exit(child, 120)
+  said <- readLines(log)
+  expect_identical(said[1L], "ishikor_chunk_error")
+  expect_match(paste(said, collapse = "\n"), "chunks? failed")
+  expect_error(read_parts(out), class = "ishikor_read_error")
+  # The same call, here and sequentially, finishes the job.
+  ns$run_chunks(src, size_chunk, args = list(pause = 0.4, pids = pids), output = out, what = "sizes")
+  expect_identical(read_parts(out), read_parts(undisturbed))
+})
