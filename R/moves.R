@@ -45,6 +45,9 @@
 #'   for all games; a game with fewer moves gives its final position.
 #' @param illegal \code{"error"} or \code{"truncate"}: what an illegal move
 #'   does (see above).
+#' @param ko Whether the immediate retake of a single-stone ko is an illegal
+#'   move (reason \code{"retakes a ko"}; see \code{\link{position}}). Over
+#'   the tree each line keeps the ko of its own position.
 #' @inheritParams read_sgf
 #' @return \code{moves}: a data frame with the columns \code{file} (a
 #'   factor of the files, \code{NA} for text), \code{game}, \code{node},
@@ -58,6 +61,12 @@
 #'   largest board read, row by row from the top and left to right
 #'   (\code{"A19"}, \code{"B19"}, ..., \code{"T1"}), then \code{"pass"}; the
 #'   tables of the chunks of a parallel run join their levels in that order.
+#'   With \code{variations = TRUE} two more columns give the lines of play:
+#'   \code{parent}, the row (counted within the game's rows) of the move
+#'   before it on its line, \code{NA} at the first move, and
+#'   \code{variation}, the number of its line: 1 the main line, the others
+#'   numbered in the depth-first order of the tree, a new one at each node
+#'   that is not its parent's first child.
 #'   Every column but \code{file}, \code{color} and \code{point} is integer.
 #'
 #'   \code{boards}: an integer array \code{[y, x, k]} (0 empty, 1 black, 2
@@ -76,14 +85,15 @@
 #' dim(b)
 #' @export
 moves <- function(x, variations = FALSE, encoding = NULL,
-                  progress = interactive(), illegal = c("error", "truncate")) {
+                  progress = interactive(), illegal = c("error", "truncate"), ko = FALSE) {
   check_flag(variations)
+  check_flag(ko)
   check_flag(progress)
   illegal <- check_choice(illegal, c("error", "truncate"))
   enc <- check_encoding(encoding)
   sources <- as_sources(x, "x")
   res <- run_chunks(sources, chunk_moves,
-                    args = list(encoding = enc, variations = variations),
+                    args = list(encoding = enc, variations = variations, ko = ko),
                     progress = progress && sources$kind == "paths")
   res$value$point <- point_order(res$value$point)
   finish(res, x, illegal)
@@ -108,7 +118,8 @@ point_order <- function(point) {
 
 # The chunk function of moves(): the table of the moves of the sources `x`.
 chunk_moves <- function(x, labels, args) {
-  res <- .Call("ishikor_moves", x, args$encoding, args$variations, PACKAGE = "ishikor")
+  res <- .Call("ishikor_moves", x, args$encoding, args$variations, args$ko,
+               PACKAGE = "ishikor")
   v <- res$value
   v$source <- label_factor(labels, v$source)
   names(v)[1L] <- "file"
@@ -140,8 +151,9 @@ finish <- function(res, x, illegal, value = res$value) {
 #' @rdname moves
 #' @export
 boards <- function(x, move = NULL, encoding = NULL, progress = interactive(),
-                   illegal = c("error", "truncate")) {
+                   illegal = c("error", "truncate"), ko = FALSE) {
   check_flag(progress)
+  check_flag(ko)
   illegal <- check_choice(illegal, c("error", "truncate"))
   enc <- check_encoding(encoding)
   single <- inherits(x, "ishikor_game")
@@ -150,7 +162,7 @@ boards <- function(x, move = NULL, encoding = NULL, progress = interactive(),
   sources <- as_sources(x, "x")
   res <- run_chunks(sources, chunk_boards,
                     args = list(encoding = enc, move = wanted, clamp = !single,
-                                truncate = illegal == "truncate"),
+                                truncate = illegal == "truncate", ko = ko),
                     progress = progress && sources$kind == "paths", bind = bind_boards)
   games <- res$value$games
   values <- res$value$boards
@@ -175,7 +187,7 @@ boards <- function(x, move = NULL, encoding = NULL, progress = interactive(),
 # file, game and size) and their boards, one after the other.
 chunk_boards <- function(x, labels, args) {
   res <- .Call("ishikor_boards", x, args$encoding, args$move, args$clamp, args$truncate,
-               PACKAGE = "ishikor")
+               args$ko, PACKAGE = "ishikor")
   games <- res$value$games
   games$source <- label_factor(labels, games$source)
   names(games)[1L] <- "file"

@@ -28,9 +28,17 @@
 #' @param game A game read by \code{\link{read_sgf}}.
 #' @param node The node number; by default the last node of the main line.
 #' @param move Instead of \code{node}: the node of the main line where move
-#'   number \code{move} is played (0 for the position before the first move).
+#'   number \code{move} is played (its last node before the next move, so
+#'   that setup and comments after the move count; 0 for the position before
+#'   the first move). A number beyond the moves of the main line is an
+#'   argument error.
 #' @param illegal \code{"error"} or \code{"truncate"}: what an illegal move
 #'   on the path does.
+#' @param ko Whether the immediate retake of a single-stone ko is an illegal
+#'   move too (reason \code{"retakes a ko"}): a move that took exactly one
+#'   stone and whose stone stands alone with the emptied point as its only
+#'   liberty may not be taken back by the next move. A pass, another move or
+#'   a setup stone in between ends the ko.
 #' @return An object of class \code{"ishikor_position"}, a list with
 #'   \describe{
 #'     \item{\code{board}}{an integer matrix, 0 empty, 1 black, 2 white;
@@ -60,8 +68,9 @@
 #' plot(p, numbers = TRUE)
 #' @export
 position <- function(game, node = NULL, move = NULL,
-                     illegal = c("error", "truncate")) {
+                     illegal = c("error", "truncate"), ko = FALSE) {
   check_game(game)
+  check_flag(ko)
   illegal <- check_choice(illegal, c("error", "truncate"))
   if (!is.null(move)) {
     if (!is.null(node)) argument_error("give 'node' or 'move', not both")
@@ -71,7 +80,7 @@ position <- function(game, node = NULL, move = NULL,
     check_node(node, game)
   }
   res <- .Call("ishikor_position", game, if (is.null(node)) NA_integer_ else as.integer(node),
-               if (is.null(move)) NA_integer_ else as.integer(move), PACKAGE = "ishikor")
+               if (is.null(move)) NA_integer_ else as.integer(move), ko, PACKAGE = "ishikor")
   p <- single_value(res, game, truncate = illegal == "truncate")
   board <- p$board
   dimnames(board) <- board_labels(p$size)

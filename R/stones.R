@@ -21,6 +21,9 @@
 #' @param game A game read by \code{\link{read_sgf}}.
 #' @param nodes Node numbers whose stones are wanted; all nodes when
 #'   \code{NULL}.
+#' @param ko For \code{replay}: whether the immediate retake of a
+#'   single-stone ko is an illegal move (see \code{\link{position}}); each
+#'   variation keeps the ko of its own position.
 #' @return \code{sgf_stones}: a data frame with the columns \code{ismove}
 #'   (logical), \code{x}, \code{y}, \code{color} (1 black, 2 white, 0 empty)
 #'   and \code{nodeid}, ordered by node. \code{replay}: a data frame with the
@@ -46,7 +49,8 @@ sgf_stones <- function(game, nodes = NULL) {
 
 #' @rdname sgf_stones
 #' @export
-replay <- function(game) {
+replay <- function(game, ko = FALSE) {
   check_game(game)
-  single_value(.Call("ishikor_replay", game, PACKAGE = "ishikor"), game)
+  check_flag(ko)
+  single_value(.Call("ishikor_replay", game, ko, PACKAGE = "ishikor"), game)
 }

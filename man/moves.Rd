@@ -10,7 +10,8 @@ moves(
   variations = FALSE,
   encoding = NULL,
   progress = interactive(),
-  illegal = c("error", "truncate")
+  illegal = c("error", "truncate"),
+  ko = FALSE
 )
 
 boards(
@@ -18,7 +19,8 @@ boards(
   move = NULL,
   encoding = NULL,
   progress = interactive(),
-  illegal = c("error", "truncate")
+  illegal = c("error", "truncate"),
+  ko = FALSE
 )
 }
 \arguments{
@@ -39,6 +41,10 @@ so that handlers set with \code{progressr::handlers()} show it.}
 \item{illegal}{\code{"error"} or \code{"truncate"}: what an illegal move
 does (see above).}
 
+\item{ko}{Whether the immediate retake of a single-stone ko is an illegal
+move (reason \code{"retakes a ko"}; see \code{\link{position}}). Over
+the tree each line keeps the ko of its own position.}
+
 \item{move}{For a game, the numbers of moves after which the positions
 are wanted (0 for the position before the first move); \code{NULL}, the
 final position. For a collection or paths, one number (or \code{NULL})
@@ -57,6 +63,12 @@ for all games; a game with fewer moves gives its final position.}
   largest board read, row by row from the top and left to right
   (\code{"A19"}, \code{"B19"}, ..., \code{"T1"}), then \code{"pass"}; the
   tables of the chunks of a parallel run join their levels in that order.
+  With \code{variations = TRUE} two more columns give the lines of play:
+  \code{parent}, the row (counted within the game's rows) of the move
+  before it on its line, \code{NA} at the first move, and
+  \code{variation}, the number of its line: 1 the main line, the others
+  numbered in the depth-first order of the tree, a new one at each node
+  that is not its parent's first child.
   Every column but \code{file}, \code{color} and \code{point} is integer.
 
   \code{boards}: an integer array \code{[y, x, k]} (0 empty, 1 black, 2

@@ -29,13 +29,13 @@ SEXP ishikor_validate_parent(SEXP parent);
 
 // The reading path of the R layer.
 SEXP ishikor_board_size(SEXP game);
-SEXP ishikor_boards(SEXP x, SEXP encoding, SEXP move, SEXP clamp, SEXP truncate);
+SEXP ishikor_boards(SEXP x, SEXP encoding, SEXP move, SEXP clamp, SEXP truncate, SEXP ko);
 SEXP ishikor_game_info(SEXP x, SEXP encoding);
 SEXP ishikor_main_line(SEXP game);
-SEXP ishikor_moves(SEXP x, SEXP encoding, SEXP variations);
-SEXP ishikor_position(SEXP game, SEXP node, SEXP move);
+SEXP ishikor_moves(SEXP x, SEXP encoding, SEXP variations, SEXP ko);
+SEXP ishikor_position(SEXP game, SEXP node, SEXP move, SEXP ko);
 SEXP ishikor_read_records(SEXP sources, SEXP is_path, SEXP encoding, SEXP labels);
-SEXP ishikor_replay(SEXP game);
+SEXP ishikor_replay(SEXP game, SEXP ko);
 SEXP ishikor_stones(SEXP game, SEXP nodes);
 SEXP ishikor_write_sgf(SEXP games, SEXP nodes);
 

@@ -1,8 +1,9 @@
 // The entry points of the reading path of the R layer: records read from
 // files or text into game objects, and the tables, positions and boards of
 // games (read from files where the call runs, or given as game objects).
-// Each returns list(value, failures, notes) (results.h); none draws random
-// numbers, so R's seed is left alone and parallel runs through the future
+// Each returns list(value, failures, notes) (results.h). Those that replay
+// take `ko`: TRUE makes the immediate retake of a single-stone ko an illegal
+// move ("retakes a ko", see record.h). None draws random numbers, so R's seed is left alone and parallel runs through the future
 // framework see no use of it.
 #include <algorithm>
 #include <string>
@@ -169,12 +170,16 @@ RcppExport SEXP ishikor_game_info(SEXP x, SEXP encoding) {
 
 // The moves of games, one row per move: source, game, node, move (its
 // number along its line), color (factor B, W), x, y (0 for a pass), point
-// (factor, see PointLevels) and captured. A game that cannot be replayed to
-// its end keeps the moves before the failure, which is listed.
-RcppExport SEXP ishikor_moves(SEXP x, SEXP encoding, SEXP variations) {
+// (factor, see PointLevels) and captured; with `variations`, every node's
+// moves in tree order and two more columns: parent (the row, within the
+// game, of the move before it on its line; NA at the first) and variation
+// (the number of its line, 1 the main line). A game that cannot be replayed
+// to its end keeps the moves before the failure, which is listed.
+RcppExport SEXP ishikor_moves(SEXP x, SEXP encoding, SEXP variations, SEXP ko) {
   return Guard<false>([&]() -> SEXP {
     entry::Sources sources(x, encoding);
     const bool all = AsFlag(variations);
+    const bool ko_rule = AsFlag(ko);
     record::MoveRows rows;
     std::vector<int> source, game, sizes, counts;
     entry::Failures failures;
@@ -185,7 +190,7 @@ RcppExport SEXP ishikor_moves(SEXP x, SEXP encoding, SEXP variations) {
           const std::size_t before = rows.size();
           int size = 0;
           record::Failure failure = record::BoardSize(view, size);
-          if (!failure) failure = record::GameMoves(view, size, all, rows);
+          if (!failure) failure = record::GameMoves(view, size, all, rows, ko_rule);
           if (failure) {
             // A bad point or size gives nothing; an illegal move keeps
             // the moves before it.
@@ -208,20 +213,23 @@ RcppExport SEXP ishikor_moves(SEXP x, SEXP encoding, SEXP variations) {
         row_source[at] = source[g];
         row_game[at] = game[g];
         point[at] = levels.Code(sizes[g], rows.x[at], rows.y[at]);
+        if (rows.parent[at] == 0) rows.parent[at] = NA_INTEGER;
       }
     }
-    SEXP table = List()
-                     .Add("source", IntVector(row_source))
-                     .Add("game", IntVector(row_game))
-                     .Add("node", IntVector(rows.node))
-                     .Add("move", IntVector(rows.move))
-                     .Add("color", entry::Factor(rows.color, entry::ColorLevels()))
-                     .Add("x", IntVector(rows.x))
-                     .Add("y", IntVector(rows.y))
-                     .Add("point", entry::Factor(point, levels.Levels()))
-                     .Add("captured", IntVector(rows.captured))
-                     .Frame(static_cast<R_xlen_t>(n));
-    return entry::Result(table, failures, notes);
+    List table;
+    table.Add("source", IntVector(row_source))
+        .Add("game", IntVector(row_game))
+        .Add("node", IntVector(rows.node))
+        .Add("move", IntVector(rows.move))
+        .Add("color", entry::Factor(rows.color, entry::ColorLevels()))
+        .Add("x", IntVector(rows.x))
+        .Add("y", IntVector(rows.y))
+        .Add("point", entry::Factor(point, levels.Levels()))
+        .Add("captured", IntVector(rows.captured));
+    // Over the tree, the lines: the row (within the game) of the move
+    // before each one, and the number of its line.
+    if (all) table.Add("parent", IntVector(rows.parent)).Add("variation", IntVector(rows.variation));
+    return entry::Result(table.Frame(static_cast<R_xlen_t>(n)), failures, notes);
   });
 }
 
@@ -231,12 +239,14 @@ RcppExport SEXP ishikor_moves(SEXP x, SEXP encoding, SEXP variations) {
 // and "boards", for every game of known size in order, one board per
 // number (size * size values, column-major [y, x]): NA after a failure, or
 // with `truncate` the boards up to the move before an illegal one.
-RcppExport SEXP ishikor_boards(SEXP x, SEXP encoding, SEXP move, SEXP clamp, SEXP truncate) {
+RcppExport SEXP ishikor_boards(SEXP x, SEXP encoding, SEXP move, SEXP clamp, SEXP truncate,
+                               SEXP ko) {
   return Guard<false>([&]() -> SEXP {
     entry::Sources sources(x, encoding);
     const std::vector<int> wanted = entry::As<std::vector<int>>::From(move);
     const bool clamped = AsFlag(clamp);
     const bool truncated = AsFlag(truncate);
+    const bool ko_rule = AsFlag(ko);
     std::vector<int> boards, source, game, size_of;
     entry::Failures failures;
     entry::Notes notes;
@@ -258,7 +268,7 @@ RcppExport SEXP ishikor_boards(SEXP x, SEXP encoding, SEXP move, SEXP clamp, SEX
           }
           const std::size_t before = boards.size();
           const std::size_t cells = static_cast<std::size_t>(size) * static_cast<std::size_t>(size);
-          failure = record::MainLineBoards(view, size, numbers, clamped, boards);
+          failure = record::MainLineBoards(view, size, numbers, clamped, boards, ko_rule);
           if (!failure) return;
           failures.Add(i, index, failure);
           boards.resize(before);
@@ -267,7 +277,7 @@ RcppExport SEXP ishikor_boards(SEXP x, SEXP encoding, SEXP move, SEXP clamp, SEX
             for (int& m : numbers) {
               if (m < 0 || m >= failure.move) m = failure.move - 1;
             }
-            if (!record::MainLineBoards(view, size, numbers, true, boards)) return;
+            if (!record::MainLineBoards(view, size, numbers, true, boards, ko_rule)) return;
             boards.resize(before);
           }
           boards.resize(before + cells * numbers.size(), NA_INTEGER);
@@ -292,7 +302,7 @@ RcppExport SEXP ishikor_boards(SEXP x, SEXP encoding, SEXP move, SEXP clamp, SEX
 // move `move` is played, or (both NA) at the end of the main line: board,
 // counts, last move and the stones played. After an illegal move on the
 // path the value is the position before it and the move is a failure.
-RcppExport SEXP ishikor_position(SEXP game, SEXP node, SEXP move) {
+RcppExport SEXP ishikor_position(SEXP game, SEXP node, SEXP move, SEXP ko) {
   return WithGame(game, true, [&](const entry::GivenGame& given, int size,
                                   entry::Failures& failures) -> SEXP {
     const record::GameView view = given.View();
@@ -315,7 +325,7 @@ RcppExport SEXP ishikor_position(SEXP game, SEXP node, SEXP move) {
       path = record::PathTo(view, target - 1);
     }
     record::Position p;
-    const record::Failure failure = record::ReplayPath(view, size, path, p);
+    const record::Failure failure = record::ReplayPath(view, size, path, p, AsFlag(ko));
     if (failure) failures.Add(0, given.game, failure);
     if (failure.kind != record::Failure::kNone && failure.kind != record::Failure::kIllegal) {
       return R_NilValue;
@@ -370,11 +380,11 @@ RcppExport SEXP ishikor_position(SEXP game, SEXP node, SEXP move) {
 
 // Every board change of the whole tree of a game (the transitions data
 // frame).
-RcppExport SEXP ishikor_replay(SEXP game) {
+RcppExport SEXP ishikor_replay(SEXP game, SEXP ko) {
   return WithGame(game, true, [&](const entry::GivenGame& given, int size,
                                   entry::Failures& failures) -> SEXP {
     ishikor::DataFrame frame;
-    const record::Failure failure = record::ReplayTree(given.View(), size, frame);
+    const record::Failure failure = record::ReplayTree(given.View(), size, frame, AsFlag(ko));
     if (failure) {
       failures.Add(0, given.game, failure);
       return R_NilValue;

@@ -134,3 +134,22 @@ test_that("position(move =) and board_size() come from the core", {
   expect_error(board_size(read_sgf(text = "(;SZ[abc])")), "SZ[abc]", fixed = TRUE,
                class = "ishikor_bad_record")
 })
+
+test_that("ko = TRUE reaches every replay, and a collection goes on past a retake", {
+  ko <- read_sgf(text = "(;SZ[5]AB[ba][ab][bc]AW[ca][bb][db][cc];B[cb];W[bb];B[ee])")
+  says <- "move 2 (node 3): W[bb] retakes a ko"
+  expect_silent(replay(ko))
+  expect_error(replay(ko, ko = TRUE), says, fixed = TRUE, class = "ishikor_illegal_move")
+  expect_error(boards(ko, ko = TRUE), says, fixed = TRUE, class = "ishikor_illegal_move")
+  expect_equal(dim(boards(ko)), c(5L, 5L, 1L))
+  other <- read_sgf(text = "(;SZ[5];B[aa])")
+  both <- structure(list(ko, other), class = "ishikor_collection")
+  expect_warning(m <- moves(both, ko = TRUE), says, fixed = TRUE,
+                 class = "ishikor_failure_warning")
+  expect_equal(m$game, c(1L, 1L))
+  expect_equal(attr(m, "failures")$reason, "retakes a ko")
+  expect_warning(b <- boards(both, ko = TRUE, illegal = "truncate"),
+                 class = "ishikor_truncated_warning")
+  expect_equal(unname(b[, , 1]), unname(position(ko, move = 1)$board))
+  expect_error(moves(ko, ko = NA), class = "ishikor_argument_error")
+})
