@@ -102,12 +102,18 @@ check_game <- function(game, arg = deparse(substitute(game))) {
   invisible(game)
 }
 
+# NULL, or an encoding name iconv knows (as the reader names it: "GB2312"
+# and the other names records write included), tried on an empty record.
 check_encoding <- function(encoding) {
-  if (!is.null(encoding) && (!is.character(encoding) || length(encoding) != 1L ||
-                             is.na(encoding) || !nzchar(encoding))) {
+  if (is.null(encoding)) return("")
+  if (!is.character(encoding) || length(encoding) != 1L || is.na(encoding) ||
+      !nzchar(encoding)) {
     argument_error("'encoding' must be NULL or a single encoding name")
   }
-  if (is.null(encoding)) "" else encoding
+  tryCatch(.Call("ishikor_read_records", "(;)", FALSE, encoding, NA_character_,
+                 PACKAGE = "ishikor"),
+           error = function(e) argument_error(conditionMessage(e)))
+  encoding
 }
 
 # One of `choices` (the first when the argument was left at its default).

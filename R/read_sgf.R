@@ -92,6 +92,7 @@ read_sgf <- function(file, text = NULL, encoding = NULL,
                      progress = interactive()) {
   check_flag(progress)
   enc <- check_encoding(encoding)
+  if (is.null(text) && missing(file)) argument_error("give 'file' or 'text'")
   if (!is.null(text)) {
     check_character(text)
     # Text that R holds as characters (marked UTF-8 or latin1) is decoded

@@ -114,7 +114,9 @@ test_that("argument mistakes are argument errors everywhere", {
     quote(game_info(42)), quote(read_sgf(1)), quote(read_sgf(character())),
     quote(write_sgf(g, file = 1)), quote(board_size("x")), quote(main_line(NULL)),
     quote(sgf_stones(g, nodes = "a")), quote(moves(g, encoding = 1)),
-    quote(get_transitions(19, TRUE, 1, 1, NA, 1)), quote(prune_sgf(1)))
+    quote(get_transitions(19, TRUE, 1, 1, NA, 1)), quote(prune_sgf(1)),
+    quote(read_sgf(text = NULL)), quote(read_sgf(text = "(;)", encoding = "klingon")),
+    quote(moves(g, encoding = "klingon")))
   for (call in calls) {
     expect_error(eval(call), class = "ishikor_argument_error", info = deparse(call))
   }
