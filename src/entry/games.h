@@ -331,8 +331,10 @@ inline void GivenPlace(SEXP game, SEXP& file, int& index) {
   SEXP f = Element(game, "file");
   if (TYPEOF(f) == STRSXP && XLENGTH(f) == 1) file = STRING_ELT(f, 0);
   SEXP g = Element(game, "game");
-  if ((TYPEOF(g) == INTSXP || TYPEOF(g) == REALSXP) && XLENGTH(g) == 1 && !Rf_isFactor(g)) {
-    index = Rf_asInteger(g);
+  if (TYPEOF(g) == INTSXP && XLENGTH(g) == 1 && !Rf_isFactor(g)) index = INTEGER(g)[0];
+  if (TYPEOF(g) == REALSXP && XLENGTH(g) == 1) {
+    const double v = REAL(g)[0];
+    if (v == std::trunc(v) && std::fabs(v) <= 2147483647.0) index = static_cast<int>(v);
   }
 }
 

@@ -6,6 +6,7 @@
 // move ("retakes a ko", see record.h). None draws random numbers, so R's seed is left alone and parallel runs through the future
 // framework see no use of it.
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,20 @@ record::Failure MainLineNode(const record::GameView& view, int move, std::int32_
 }
 
 SEXP Scalar(int v) { return Rf_ScalarInteger(v); }
+
+// A single number of R (integer, double or logical; NA as NA_INTEGER, a
+// double beyond the integer range as NA too); else refused.
+int ScalarNumber(SEXP x, const char* what) {
+  const bool number = TYPEOF(x) == INTSXP || TYPEOF(x) == REALSXP || TYPEOF(x) == LGLSXP;
+  if (!number || XLENGTH(x) != 1 || Rf_isFactor(x)) {
+    throw Rcpp::not_compatible(std::string("expecting a single number for '") + what + "'");
+  }
+  if (TYPEOF(x) == REALSXP) {
+    const double v = REAL(x)[0];
+    return std::isnan(v) || v < -2147483647.0 || v > 2147483647.0 ? NA_INTEGER : static_cast<int>(v);
+  }
+  return TYPEOF(x) == INTSXP ? INTEGER(x)[0] : LOGICAL(x)[0];
+}
 
 // The frame of a single-game entry point: the game read (and its board
 // size, when `sized`), then `body(given, size, failures)`, which returns
@@ -306,8 +321,8 @@ RcppExport SEXP ishikor_position(SEXP game, SEXP node, SEXP move, SEXP ko) {
   return WithGame(game, true, [&](const entry::GivenGame& given, int size,
                                   entry::Failures& failures) -> SEXP {
     const record::GameView view = given.View();
-    const int target = Rf_asInteger(node);
-    const int number = Rf_asInteger(move);
+    const int target = ScalarNumber(node, "node");
+    const int number = ScalarNumber(move, "move");
     std::vector<std::int32_t> path;
     if (number != NA_INTEGER) {
       std::int32_t at = 0;
