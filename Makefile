@@ -21,7 +21,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 export MAKEFLAGS_R := -j$(JOBS)
 
 DEBS := r-base-dev r-cran-rcpp r-cran-testthat r-cran-png r-cran-future \
-  r-cran-future.apply r-cran-progressr r-cran-dbi r-cran-rsqlite
+  r-cran-progressr r-cran-dbi r-cran-rsqlite
 
 .PHONY: deps install demo test sanitize sanitize-build check man clean bench fuzz valgrind
 

@@ -53,6 +53,7 @@
 #' @param game A game read by \code{\link{read_sgf}}; for \code{game_info}
 #'   also a collection or a character vector of paths to SGF files.
 #' @inheritParams read_sgf
+#' @inheritParams moves
 #' @return \code{game_info}: a data frame with one row per game and the
 #'   columns \code{file} (a factor of the files), \code{game} (the number of the game tree in its
 #'   file), \code{black}, \code{black_rank}, \code{white}, \code{white_rank}
@@ -75,12 +76,15 @@
 #' main_line(game)
 #' board_size(game)
 #' @export
-game_info <- function(game, encoding = NULL, progress = interactive()) {
+game_info <- function(game, encoding = NULL, progress = interactive(), output = NULL,
+                      table = NULL) {
   sources <- as_sources(game, "game")
   enc <- check_encoding(encoding)
   check_flag(progress)
   res <- run_chunks(sources, chunk_game_info, args = list(encoding = enc),
-                    progress = progress && sources$kind == "paths")
+                    progress = progress && sources$kind == "paths",
+                    output = output, table = table, what = "game_info")
+  if (!is.null(output)) return(written(res, "error"))
   info <- res$value
   attr(info, "failures") <- report(res$failures, res$notes)
   info

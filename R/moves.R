@@ -45,6 +45,15 @@
 #'   for all games; a game with fewer moves gives its final position.
 #' @param illegal \code{"error"} or \code{"truncate"}: what an illegal move
 #'   does (see above).
+#' @param output \code{NULL}, or for paths a folder (or a DBI connection,
+#'   for \code{moves} and \code{game_info}) to which the result goes chunk
+#'   by chunk as the workers make it, so that the session holds one chunk at
+#'   a time and a run that stops resumes with the same call (see
+#'   \code{\link{read_parts}}). The function then returns the failures
+#'   table, invisibly.
+#' @param table With a DBI connection as \code{output}, the name of the
+#'   table the rows are appended to (the failures go to
+#'   \code{"<table>_failures"}).
 #' @param ko Whether the immediate retake of a single-stone ko is an illegal
 #'   move (reason \code{"retakes a ko"}; see \code{\link{position}}). Over
 #'   the tree each line keeps the ko of its own position.
@@ -85,7 +94,8 @@
 #' dim(b)
 #' @export
 moves <- function(x, variations = FALSE, encoding = NULL,
-                  progress = interactive(), illegal = c("error", "truncate"), ko = FALSE) {
+                  progress = interactive(), illegal = c("error", "truncate"), ko = FALSE,
+                  output = NULL, table = NULL) {
   check_flag(variations)
   check_flag(ko)
   check_flag(progress)
@@ -94,7 +104,9 @@ moves <- function(x, variations = FALSE, encoding = NULL,
   sources <- as_sources(x, "x")
   res <- run_chunks(sources, chunk_moves,
                     args = list(encoding = enc, variations = variations, ko = ko),
-                    progress = progress && sources$kind == "paths")
+                    progress = progress && sources$kind == "paths",
+                    output = output, table = table, what = "moves")
+  if (!is.null(output)) return(written(res, illegal))
   res$value$point <- point_order(res$value$point)
   finish(res, x, illegal)
 }
@@ -148,10 +160,16 @@ finish <- function(res, x, illegal, value = res$value) {
   value
 }
 
+# With `output`: the parts are there; the failures are reported and
+# returned, invisibly.
+written <- function(res, illegal) {
+  invisible(report(res$failures, res$notes, illegal == "truncate"))
+}
+
 #' @rdname moves
 #' @export
 boards <- function(x, move = NULL, encoding = NULL, progress = interactive(),
-                   illegal = c("error", "truncate"), ko = FALSE) {
+                   illegal = c("error", "truncate"), ko = FALSE, output = NULL) {
   check_flag(progress)
   check_flag(ko)
   illegal <- check_choice(illegal, c("error", "truncate"))
@@ -163,7 +181,9 @@ boards <- function(x, move = NULL, encoding = NULL, progress = interactive(),
   res <- run_chunks(sources, chunk_boards,
                     args = list(encoding = enc, move = wanted, clamp = !single,
                                 truncate = illegal == "truncate", ko = ko),
-                    progress = progress && sources$kind == "paths", bind = bind_boards)
+                    progress = progress && sources$kind == "paths", bind = bind_boards,
+                    output = output, what = "boards")
+  if (!is.null(output)) return(written(res, illegal))
   games <- res$value$games
   values <- res$value$boards
   per_game <- length(wanted)

@@ -6,7 +6,13 @@
 \alias{board_size}
 \title{Players, result and shape of games}
 \usage{
-game_info(game, encoding = NULL, progress = interactive())
+game_info(
+  game,
+  encoding = NULL,
+  progress = interactive(),
+  output = NULL,
+  table = NULL
+)
 
 main_line(game)
 
@@ -23,6 +29,17 @@ write).}
 \item{progress}{Whether to show a progress bar when reading more than
 five files. Progress is signalled through \pkg{progressr} in any case,
 so that handlers set with \code{progressr::handlers()} show it.}
+
+\item{output}{\code{NULL}, or for paths a folder (or a DBI connection,
+for \code{moves} and \code{game_info}) to which the result goes chunk
+by chunk as the workers make it, so that the session holds one chunk at
+a time and a run that stops resumes with the same call (see
+\code{\link{read_parts}}). The function then returns the failures
+table, invisibly.}
+
+\item{table}{With a DBI connection as \code{output}, the name of the
+table the rows are appended to (the failures go to
+\code{"<table>_failures"}).}
 }
 \value{
 \code{game_info}: a data frame with one row per game and the

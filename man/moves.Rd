@@ -11,7 +11,9 @@ moves(
   encoding = NULL,
   progress = interactive(),
   illegal = c("error", "truncate"),
-  ko = FALSE
+  ko = FALSE,
+  output = NULL,
+  table = NULL
 )
 
 boards(
@@ -20,7 +22,8 @@ boards(
   encoding = NULL,
   progress = interactive(),
   illegal = c("error", "truncate"),
-  ko = FALSE
+  ko = FALSE,
+  output = NULL
 )
 }
 \arguments{
@@ -44,6 +47,17 @@ does (see above).}
 \item{ko}{Whether the immediate retake of a single-stone ko is an illegal
 move (reason \code{"retakes a ko"}; see \code{\link{position}}). Over
 the tree each line keeps the ko of its own position.}
+
+\item{output}{\code{NULL}, or for paths a folder (or a DBI connection,
+for \code{moves} and \code{game_info}) to which the result goes chunk
+by chunk as the workers make it, so that the session holds one chunk at
+a time and a run that stops resumes with the same call (see
+\code{\link{read_parts}}). The function then returns the failures
+table, invisibly.}
+
+\item{table}{With a DBI connection as \code{output}, the name of the
+table the rows are appended to (the failures go to
+\code{"<table>_failures"}).}
 
 \item{move}{For a game, the numbers of moves after which the positions
 are wanted (0 for the position before the first move); \code{NULL}, the

@@ -155,3 +155,17 @@ test_that("ko = TRUE reaches every replay, and a collection goes on past a retak
   expect_equal(unname(b[, , 1]), unname(position(ko, move = 1)$board))
   expect_error(moves(ko, ko = NA), class = "ishikor_argument_error")
 })
+
+test_that("with output the tables go to a folder and read back as they would return", {
+  dir <- tempfile("parts")
+  on.exit(unlink(dir, recursive = TRUE))
+  paths <- rep(demo_path(), 3L)
+  expect_equal(nrow(moves(paths, output = file.path(dir, "m"))), 0L)
+  back <- read_parts(file.path(dir, "m"))
+  direct <- moves(paths)
+  expect_equal(as.data.frame(lapply(back, as.vector)), as.data.frame(lapply(direct, as.vector)))
+  game_info(paths, output = file.path(dir, "g"))
+  expect_equal(read_parts(file.path(dir, "g"))$moves, game_info(paths)$moves)
+  expect_error(moves(read_sgf(demo_path()), output = file.path(dir, "x")),
+               class = "ishikor_argument_error")
+})
