@@ -25,7 +25,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 export MAKEFLAGS_R := -j$(JOBS)
 
 DEBS := r-base-dev r-cran-rcpp r-cran-testthat r-cran-png r-cran-future \
-  r-cran-future.apply r-cran-progressr r-cran-htmlwidgets r-cran-jsonlite r-cran-shiny \
+  r-cran-progressr r-cran-htmlwidgets r-cran-jsonlite r-cran-shiny \
   r-cran-dbi r-cran-rsqlite
 
 .PHONY: deps install demo test browser-test sanitize sanitize-build check man clean bench fuzz \
@@ -122,7 +122,8 @@ bench: install
 # A batch cluster of one machine from Debian's Slurm (tools/cluster/): the
 # daemons, their files and the job registry live in a temporary folder, and
 # are stopped and removed at the end, also on failure or interrupt.
-CLUSTER_DEBS := slurm-wlm munge iproute2 r-cran-batchtools r-cran-future.batchtools
+CLUSTER_DEBS := slurm-wlm munge iproute2 r-cran-batchtools r-cran-future.batchtools \
+  r-cran-future.apply
 cluster-test: install
 	@bash tools/ensure-debs.sh --no-start $(CLUSTER_DEBS)
 	R_LIBS=$(R_LIB) bash tools/cluster/run.sh

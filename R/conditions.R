@@ -26,46 +26,114 @@ game_prefix <- function(file, game) {
   ifelse(nzchar(where), paste0(where, ": "), "")
 }
 
-# Native failure kinds (see record.h): 1 tree, 2 size, 3 point, 4 illegal
-# move, 5 a number the game does not reach.
-
-# Raises the first failure of a native result as an error about the game.
-stop_failure <- function(failure, file, game) {
-  if (!is.character(file) || length(file) != 1L) file <- NA_character_
-  game <- if (is.numeric(game) && length(game) == 1L) as.integer(game) else NA_integer_
-  f <- failure[1L, ]
-  message <- paste0(game_prefix(file, game), f$message)
-  if (f$kind == 4L) {
-    stop_ishikor(message, "ishikor_illegal_move", file = file, game = game,
-                 move = f$move, node = f$node, color = c("B", "W")[f$color],
-                 point = f$point, reason = f$reason)
-  }
-  stop_ishikor(message, "ishikor_bad_record", file = file, game = game)
+# The results of the native reading routines are list(value, failures,
+# notes). Failures carry their kind as a name ("read", "object", "tree",
+# "size", "point", "illegal", "range", "limit"); each kind raises its class:
+failure_class <- function(kind) {
+  switch(kind, illegal = "ishikor_illegal_move", read = "ishikor_read_error",
+         range = "ishikor_argument_error", "ishikor_bad_record")
 }
 
-# The failures of a table-making call (native rows: source, game, message;
-# `files` the file of each source) as the data frame its result carries in
-# attribute "failures", and one warning listing them.
-note_failures <- function(failures, files) {
-  failures <- data.frame(file = files[failures$source], game = failures$game,
-                         message = failures$message, stringsAsFactors = FALSE)
-  if (!nrow(failures)) return(invisible(failures))
+# Where a game object says it comes from (NA when it does not say, or is no
+# list at all).
+game_file <- function(game) {
+  f <- if (is.list(game)) .subset2(game, "file")
+  if (is.character(f) && length(f) == 1L) f else NA_character_
+}
+
+game_number <- function(game) {
+  g <- if (is.list(game)) .subset2(game, "game")
+  if (is.numeric(g) && length(g) == 1L && !is.factor(g)) as.integer(g) else NA_integer_
+}
+
+# Raises the first failure of a failures table as an error about the game
+# (`file` the file it comes from, NA for none).
+stop_failure <- function(failures, file = NA_character_, game = failures$game[1L]) {
+  f <- failures[1L, ]
+  if (!is.character(file) || length(file) != 1L) file <- NA_character_
+  message <- paste0(game_prefix(file, game), f$message)
+  if (f$kind == "illegal") {
+    stop_ishikor(message, "ishikor_illegal_move", file = file, game = game,
+                 move = f$move, node = f$node, color = f$color,
+                 point = f$point, reason = f$reason)
+  }
+  stop_ishikor(message, failure_class(f$kind), file = file, game = game)
+}
+
+# The value of a native result for one game, or its first failure raised;
+# with `truncate` an illegal move gives the value (the position before it)
+# and a warning.
+single_value <- function(res, game, truncate = FALSE) {
+  failures <- res$failures
+  if (!nrow(failures)) return(res$value)
+  file <- game_file(game)
+  if (truncate && failures$kind[1L] == "illegal" && !is.null(res$value)) {
+    warn_ishikor(paste0(game_prefix(file, failures$game[1L]), failures$message[1L],
+                        "; the position before it is given"),
+                 "ishikor_truncated_warning", failures = label_rows(failures, file))
+    return(res$value)
+  }
+  stop_failure(failures, file)
+}
+
+# The rows of a native failures or notes table with their source replaced
+# by `file`, the label of the source (NA for text).
+label_rows <- function(rows, labels) {
+  file <- as.character(labels)[rows$source]
+  new_frame(c(list(file = if (is.null(file)) character() else file),
+              unclass(rows)[names(rows) != "source"]))
+}
+
+# The part a chunk function returns: its value and the failures and notes
+# with the labels of the chunk's sources.
+chunk_part <- function(res, labels, value = res$value) {
+  list(value = value, failures = label_rows(res$failures, labels),
+       notes = label_rows(res$notes, labels))
+}
+
+# The warnings of a collection's failures and notes: one for the notes on
+# encodings, one listing the games that failed (with `truncate`, those cut
+# at an illegal move in one of their own). Returns the failures, for the
+# attribute "failures" of the result.
+report <- function(failures, notes, truncate = FALSE) {
+  note_encodings(notes)
+  cut <- truncate & failures$kind == "illegal"
+  if (any(cut)) {
+    warn_failures(failures[cut, , drop = FALSE], "was cut before an illegal move",
+                  "were cut before an illegal move", "ishikor_truncated_warning")
+  }
+  if (any(!cut)) {
+    warn_failures(failures[!cut, , drop = FALSE], "was not read or replayed",
+                  "were not read or replayed", "ishikor_failure_warning")
+  }
+  failures
+}
+
+warn_failures <- function(failures, one, many, class) {
   lines <- paste0("  ", game_prefix(failures$file, failures$game), failures$message)
   lines <- sub(": $", "", lines)
   shown <- utils::head(lines, 10L)
   more <- length(lines) - length(shown)
-  warn_ishikor(paste0(sprintf("%d %s not read or replayed (see attr(, \"failures\")):\n",
-                              nrow(failures), if (nrow(failures) == 1L) "game was" else "games were"),
+  n <- nrow(failures)
+  warn_ishikor(paste0(sprintf("%d %s (see attr(, \"failures\")):\n", n,
+                              if (n == 1L) paste("game", one) else paste("games", many)),
                       paste(shown, collapse = "\n"),
                       if (more > 0L) sprintf("\n  ... and %d more", more)),
-               "ishikor_failure_warning", failures = failures)
-  invisible(failures)
+               class, failures = failures)
 }
 
-# Encoding notes of the records read: one warning for them all.
+# The lines that name notes or failures of records: "file, game 2: message"
+# ("file: message" for the whole file, "text" for text).
+note_lines <- function(rows) {
+  file <- ifelse(is.na(rows$file), "text", rows$file)
+  game <- ifelse(!is.na(rows$game) & rows$game > 0L, paste0(", game ", rows$game), "")
+  paste0(file, game, ": ", rows$message)
+}
+
+# The notes of the records read (how they were decoded, what was completed
+# of a damaged one): one warning for them all.
 note_encodings <- function(notes) {
-  notes <- notes[!is.na(notes)]
-  if (!length(notes)) return(invisible())
-  warn_ishikor(paste(notes, collapse = "\n"), "ishikor_encoding_warning",
-               notes = notes)
+  if (!nrow(notes)) return(invisible())
+  lines <- note_lines(notes)
+  warn_ishikor(paste(lines, collapse = "\n"), "ishikor_encoding_warning", notes = lines)
 }

@@ -64,11 +64,12 @@
 #' which only an edited game holds, become U+FFFD); empty text is \code{NA}.
 #'
 #' A game that cannot be summed up (its board is not square or larger than
-#' 52 lines, a point of its main line is not a point) gives a row of
-#' \code{NA} beside its \code{file} and \code{game}; files that cannot be
-#' read give no row. One warning names each with its message, and the
-#' attribute \code{"failures"} of the table lists them (columns
-#' \code{file}, \code{game}, \code{message}).
+#' 52 lines, a point of its main line is not a point, or the value given is
+#' no game object) gives a row of \code{NA} beside its \code{file} and
+#' \code{game}; files that cannot be read give no row. One warning names
+#' each with its message, and the attribute \code{"failures"} of the table
+#' lists them (the columns of \code{\link{moves}}' failures). No source
+#' gives a table of no rows with all the columns.
 #'
 #' \code{main_line} is the path from the root that always takes the first
 #' variation, as node numbers.
@@ -79,10 +80,12 @@
 #' @param game A game read by \code{\link{read_sgf}}; for \code{game_info}
 #'   also a collection or a character vector of paths to SGF files.
 #' @inheritParams read_sgf
+#' @inheritParams moves
 #' @return \code{game_info}: a data frame with one row per game and the
 #'   columns
 #'   \describe{
-#'     \item{\code{file}}{the file of the game (\code{NA} for text);}
+#'     \item{\code{file}}{a factor of the files of the games (\code{NA} for
+#'       text; \code{as.character()} gives the paths);}
 #'     \item{\code{game}}{integer, the number of the game tree in its file;}
 #'     \item{\code{black}, \code{white}}{factors, the players' names
 #'       (\code{PB}, \code{PW});}
@@ -124,50 +127,39 @@
 #' main_line(game)
 #' board_size(game)
 #' @export
-game_info <- function(game, encoding = NULL, progress = interactive()) {
-  sources <- old_as_sources(game, "game")
+game_info <- function(game, encoding = NULL, progress = interactive(), output = NULL,
+                      table = NULL) {
+  sources <- as_sources(game, "game")
   enc <- check_encoding(encoding)
   check_flag(progress)
-  parts <- over_chunks(sources, "ishikor_game_info", list(enc),
-                       progress && is.character(sources))
-  raw <- bind_frames(shifted(parts, "info"))
-  note_encodings(do.call(c, lapply(parts, `[[`, "warning")))
-  failures <- bind_frames(shifted(parts, "failures"))
-  files <- source_files(sources)
-  info <- typed_info(raw)
-  attr(info, "failures") <- note_failures(failures, files)
+  res <- run_chunks(sources, chunk_game_info, args = list(encoding = enc),
+                    progress = progress && sources$kind == "paths",
+                    output = output, table = table, what = "game_info")
+  if (!is.null(output)) return(written(res, "error"))
+  info <- res$value
+  attr(info, "failures") <- report(res$failures, res$notes)
   info
+}
+
+# The chunk function of game_info(): the typed facts of the games of the
+# sources `x`, typed where the work runs.
+chunk_game_info <- function(x, labels, args) {
+  res <- .Call("ishikor_game_info", x, args$encoding, PACKAGE = "ishikor")
+  raw <- res$value
+  raw$file <- label_factor(labels, raw$source)
+  chunk_part(res, labels, typed_info(raw))
 }
 
 #' @rdname game_info
 #' @export
 main_line <- function(game) {
   check_game(game)
-  line <- .Call("ishikor_main_line", game, PACKAGE = "ishikor")
-  if (is.list(line)) stop_failure(line$failure, game$file, game$game)
-  line
+  single_value(.Call("ishikor_main_line", game, PACKAGE = "ishikor"), game)
 }
 
 #' @rdname game_info
 #' @export
 board_size <- function(game) {
   check_game(game)
-  props <- game$properties
-  if (!is.data.frame(props) || !is.character(props$id) || !is.character(props$value)) {
-    stop_ishikor("its 'properties' is not a data frame of node numbers, ids and values",
-                 "ishikor_bad_record")
-  }
-  sz <- props$value[props$node == 1L & props$id == "SZ"]
-  if (!length(sz)) return(19L)
-  size <- .Call("ishikor_board_size", sz[1L], PACKAGE = "ishikor")
-  if (is.character(size)) stop_ishikor(size, "ishikor_bad_record")
-  size
-}
-
-check_game <- function(game, arg = deparse(substitute(game))) {
-  if (!inherits(game, "ishikor_game")) {
-    stop(sprintf("'%s' must be a game read by read_sgf(), not %s", arg,
-                 class(game)[1L]), call. = FALSE)
-  }
-  invisible(game)
+  single_value(.Call("ishikor_board_size", game, PACKAGE = "ishikor"), game)
 }

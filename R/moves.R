@@ -5,45 +5,88 @@
 #' tree with \code{variations = TRUE}. \code{boards} gives positions as an
 #' integer array.
 #'
-#' Both take a game, a collection, or a character vector of file paths. Paths
-#' are read where the work runs, so that only the tables come back: with a
-#' parallel plan of the future framework set (\code{future::plan(multisession)}
-#' on one machine, \code{future::plan(cluster, workers = hosts)} or a batch
+#' Both take a game, a collection, or a character vector of paths of files
+#' or folders (a folder stands for the SGF records below it). Paths are read
+#' where the work runs, so that only the tables come back: with a parallel
+#' plan of the future framework set (\code{future::plan(multisession)} on
+#' one machine, \code{future::plan(cluster, workers = hosts)} or a batch
 #' cluster plan beyond it) the files or games are shared out among its
 #' workers; the result is the same, in input order. Progress is signalled
-#' through \pkg{progressr}.
+#' through \pkg{progressr}. No source gives no rows.
 #'
 #' A game that cannot be replayed (a bad board size or point, an illegal
 #' move) is an error for a single game (class \code{"ishikor_illegal_move"}
-#' or \code{"ishikor_bad_record"}, see \code{\link{position}}). In a
-#' collection it gives no rows (\code{moves}) or a board of \code{NA}
-#' (\code{boards}), one warning names every such game with its message, and
-#' the attribute \code{"failures"} of the result lists them (columns
-#' \code{file}, \code{game}, \code{message}); files that cannot be read are
-#' listed there too.
+#' or \code{"ishikor_bad_record"}, see \code{\link{position}}); with
+#' \code{illegal = "truncate"} an illegal move gives the moves (or boards)
+#' before it, with a warning of class \code{"ishikor_truncated_warning"}.
+#' A collection never stops: a game with a bad size or point gives no rows
+#' (\code{moves}) or boards of \code{NA} (\code{boards}); a game with an
+#' illegal move keeps its moves before it in \code{moves}, and in
+#' \code{boards} gives boards of \code{NA}, or with \code{illegal =
+#' "truncate"} the boards up to the move before it. One warning names every
+#' such game (class \code{"ishikor_failure_warning"}, or
+#' \code{"ishikor_truncated_warning"} for the games cut with \code{illegal
+#' = "truncate"}), and the attribute \code{"failures"} of the result lists
+#' them, with the files that could not be read: columns \code{file},
+#' \code{game}, \code{kind} (\code{"read"}: the file gave no game;
+#' \code{"object"}: a value that is no game object; \code{"tree"}: its tree
+#' or property rows do not hold together; \code{"size"}; \code{"point"};
+#' \code{"illegal"}; \code{"range"}), \code{message}, and for an illegal
+#' move \code{move}, \code{node}, \code{color}, \code{point} (as written)
+#' and \code{reason}.
 #'
 #' @param x A game or a collection read by \code{\link{read_sgf}}, or a
-#'   character vector of paths to SGF files.
+#'   character vector of paths to SGF files or folders.
 #' @param variations Whether to list the moves of every node of the tree
 #'   instead of the main line only.
 #' @param move For a game, the numbers of moves after which the positions
 #'   are wanted (0 for the position before the first move); \code{NULL}, the
 #'   final position. For a collection or paths, one number (or \code{NULL})
 #'   for all games; a game with fewer moves gives its final position.
+#' @param illegal \code{"error"} or \code{"truncate"}: what an illegal move
+#'   does (see above).
+#' @param output \code{NULL}, or for paths a folder (or a DBI connection,
+#'   for \code{moves} and \code{game_info}) to which the result goes chunk
+#'   by chunk as the workers make it, so that the session holds one chunk at
+#'   a time and a run that stops resumes with the same call (see
+#'   \code{\link{read_parts}}). The function then returns the failures
+#'   table, invisibly.
+#' @param table With a DBI connection as \code{output}, the name of the
+#'   table the rows are appended to (the failures go to
+#'   \code{"<table>_failures"}).
+#' @param ko Whether the immediate retake of a single-stone ko is an illegal
+#'   move (reason \code{"retakes a ko"}; see \code{\link{position}}). Over
+#'   the tree each line keeps the ko of its own position.
 #' @inheritParams read_sgf
-#' @return \code{moves}: a data frame with the columns \code{file},
-#'   \code{game}, \code{node}, \code{move} (its number along its line, passes
-#'   counted), \code{color} (\code{"B"} or \code{"W"}), \code{x}, \code{y}
-#'   (SGF column and row from 1, 0 for a pass), \code{point} (the point as
-#'   players write it: column letter without I, row counted from the bottom,
-#'   \code{"Q16"}; \code{"pass"}) and \code{captured} (the stones the move
-#'   took off the board).
+#' @return \code{moves}: a data frame with the columns \code{file} (a
+#'   factor of the files, \code{NA} for text), \code{game}, \code{node},
+#'   \code{move} (its number along its line, passes counted), \code{color}
+#'   (a factor of levels \code{"B"}, \code{"W"}), \code{x}, \code{y} (SGF
+#'   column and row from 1, 0 for a pass), \code{point} (a factor: the point
+#'   as players write it, column letter without I and row counted from the
+#'   bottom, \code{"Q16"}, with SGF letters for the columns of boards of more
+#'   than 25 lines; \code{"pass"}) and \code{captured} (the stones the move
+#'   took off the board). The levels of \code{point} are the points of the
+#'   largest board read, row by row from the top and left to right
+#'   (\code{"A19"}, \code{"B19"}, ..., \code{"T1"}), then \code{"pass"}; the
+#'   tables of the chunks of a parallel run join their levels in that order.
+#'   With \code{variations = TRUE} two more columns give the lines of play:
+#'   \code{parent}, the row (counted within the game's rows) of the move
+#'   before it on its line, \code{NA} at the first move, and
+#'   \code{variation}, the number of its line: 1 the main line, the others
+#'   numbered in the depth-first order of the tree, a new one at each node
+#'   that is not its parent's first child.
+#'   Every column but \code{file}, \code{color} and \code{point} is integer.
 #'
 #'   \code{boards}: an integer array \code{[y, x, k]} (0 empty, 1 black, 2
 #'   white, as \code{position()$board}), one slice per move number for a
-#'   game, one per game for a collection or paths. All games must have the
-#'   board size of the first. The attribute \code{"games"} gives the
-#'   \code{file} and \code{game} of every slice.
+#'   game, one per game for a collection or paths when all games share one
+#'   board size (games whose size cannot be read get a slice of \code{NA}).
+#'   When the sizes differ, a list of such arrays, one per size, named
+#'   \code{"9x9"}, \code{"13x13"}, ... in increasing size (games whose size
+#'   cannot be read are then only in the failures). The attribute
+#'   \code{"games"} of an array gives the \code{file} and \code{game} of
+#'   every slice.
 #' @examples
 #' path <- system.file("extdata", "gnugo-selfplay.sgf", package = "ishikor")
 #' head(moves(path))
@@ -51,105 +94,144 @@
 #' dim(b)
 #' @export
 moves <- function(x, variations = FALSE, encoding = NULL,
-                  progress = interactive()) {
+                  progress = interactive(), illegal = c("error", "truncate"), ko = FALSE,
+                  output = NULL, table = NULL) {
   check_flag(variations)
+  check_flag(ko)
   check_flag(progress)
+  illegal <- check_choice(illegal, c("error", "truncate"))
   enc <- check_encoding(encoding)
-  single <- inherits(x, "ishikor_game")
-  sources <- old_as_sources(x, "x")
-  parts <- over_chunks(sources, "ishikor_moves", list(enc, variations),
-                       progress && is.character(sources))
-  failures <- bind_frames(shifted(parts, "failures"))
-  note_encodings(do.call(c, lapply(parts, `[[`, "warning")))
-  if (single && nrow(failures)) stop_failure(failures, x$file, x$game)
-  games <- bind_frames(shifted(parts, "games"))
-  column <- function(name) do.call(c, lapply(parts, function(p) p$moves[[name]]))
-  packed <- column("packed")
-  files <- source_files(sources)
-  out <- new_frame(list(file = rep.int(files[games$source], games$rows),
-                        game = rep.int(games$game, games$rows), node = column("node"),
-                        move = column("move"), color = c("B", "W")[bitwAnd(packed, 3L)],
-                        x = bitwAnd(bitwShiftR(packed, 2L), 63L),
-                        y = bitwAnd(bitwShiftR(packed, 8L), 63L),
-                        point = point_table()[column("point") + 1L],
-                        captured = bitwShiftR(packed, 14L)))
-  attr(out, "failures") <- note_failures(failures, files)
-  out
+  sources <- as_sources(x, "x")
+  res <- run_chunks(sources, chunk_moves,
+                    args = list(encoding = enc, variations = variations, ko = ko),
+                    progress = progress && sources$kind == "paths",
+                    output = output, table = table, what = "moves")
+  if (!is.null(output)) return(written(res, illegal))
+  res$value$point <- point_order(res$value$point)
+  finish(res, x, illegal)
+}
+
+# The point factor with its levels in the documented order, whatever the
+# chunks of a parallel run were: the points of boards of up to 25 lines
+# row by row from the top, left to right, then those of larger boards (SGF
+# letters) alike, then "pass". The chunks' levels are each in this order
+# already; only their union may not be.
+point_order <- function(point) {
+  old <- levels(point)
+  letter <- substr(old, 1L, 1L)
+  row <- suppressWarnings(as.integer(substring(old, 2L)))
+  go <- match(letter, setdiff(LETTERS, "I"))
+  large <- is.na(go) | row > 25L
+  column <- ifelse(large, match(letter, c(letters, LETTERS)), go)
+  new <- old[order(old == "pass", large, -row, column, method = "radix")]
+  if (identical(new, old)) return(point)
+  structure(match(old, new)[as.integer(point)], levels = new, class = "factor")
+}
+
+# The chunk function of moves(): the table of the moves of the sources `x`.
+chunk_moves <- function(x, labels, args) {
+  res <- .Call("ishikor_moves", x, args$encoding, args$variations, args$ko,
+               PACKAGE = "ishikor")
+  v <- res$value
+  v$source <- label_factor(labels, v$source)
+  names(v)[1L] <- "file"
+  chunk_part(res, labels, v)
+}
+
+# The value of a table-making function: for a single game, its first
+# failure raised (with illegal = "truncate" an illegal move gives what comes
+# before it, with a warning); for a collection, the failures reported and
+# kept in attribute "failures".
+finish <- function(res, x, illegal, value = res$value) {
+  truncate <- illegal == "truncate"
+  if (inherits(x, "ishikor_game")) {
+    note_encodings(res$notes)
+    failures <- res$failures
+    if (nrow(failures)) {
+      if (!truncate || failures$kind[1L] != "illegal") stop_failure(failures, game_file(x))
+      warn_ishikor(paste0(game_prefix(game_file(x), failures$game[1L]), failures$message[1L],
+                          "; what comes before it is given"),
+                   "ishikor_truncated_warning", failures = failures)
+    }
+    attr(value, "failures") <- failures
+    return(value)
+  }
+  attr(value, "failures") <- report(res$failures, res$notes, truncate)
+  value
+}
+
+# With `output`: the parts are there; the failures are reported and
+# returned, invisibly.
+written <- function(res, illegal) {
+  invisible(report(res$failures, res$notes, illegal == "truncate"))
 }
 
 #' @rdname moves
 #' @export
-boards <- function(x, move = NULL, encoding = NULL, progress = interactive()) {
+boards <- function(x, move = NULL, encoding = NULL, progress = interactive(),
+                   illegal = c("error", "truncate"), ko = FALSE, output = NULL) {
   check_flag(progress)
+  check_flag(ko)
+  illegal <- check_choice(illegal, c("error", "truncate"))
   enc <- check_encoding(encoding)
   single <- inherits(x, "ishikor_game")
-  if (!is.null(move)) {
-    if (!is.numeric(move) || !length(move) || anyNA(move) || any(move < 0) ||
-        any(move != trunc(move)) || (!single && length(move) != 1L)) {
-      stop_ishikor(if (single) "'move' must be whole numbers of 0 or more"
-                   else "'move' must be one whole number of 0 or more for a collection",
-                   "ishikor_argument_error")
-    }
-  }
+  if (!is.null(move)) check_moves(move, single)
   wanted <- if (is.null(move)) NA_integer_ else as.integer(move)
-  sources <- old_as_sources(x, "x")
-  parts <- over_chunks(sources, "ishikor_boards", list(enc, wanted, !single),
-                       progress && is.character(sources))
-  failures <- bind_frames(shifted(parts, "failures"))
-  note_encodings(do.call(c, lapply(parts, `[[`, "warning")))
-  if (single && nrow(failures)) stop_failure(failures, x$file, x$game)
-  source <- do.call(c, shifted(parts, "source"))
-  game <- do.call(c, lapply(parts, `[[`, "game"))
-  size <- do.call(c, lapply(parts, `[[`, "size"))
-  files <- source_files(sources)
-  known <- size[!is.na(size)]
-  if (!length(known)) {
-    stop_ishikor("no game could be replayed", "ishikor_bad_record",
-                 failures = failures)
-  }
-  first <- known[1L]
-  other <- !is.na(size) & size != first
-  if (any(other)) {
-    names <- paste0(game_prefix(files[source[other]], game[other]), size[other], "x", size[other])
-    names <- sub(": ", " ", names, fixed = TRUE)
-    stop_ishikor(sprintf("games of another board size than the first (%dx%d): %s",
-                         first, first, paste(utils::head(names, 10L), collapse = ", ")),
-                 "ishikor_size_mismatch")
-  }
-  # Every game that was replayed gave its boards, in order; the others get
-  # boards of NA.
+  sources <- as_sources(x, "x")
+  res <- run_chunks(sources, chunk_boards,
+                    args = list(encoding = enc, move = wanted, clamp = !single,
+                                truncate = illegal == "truncate", ko = ko),
+                    progress = progress && sources$kind == "paths", bind = bind_boards,
+                    output = output, what = "boards")
+  if (!is.null(output)) return(written(res, illegal))
+  games <- res$value$games
+  values <- res$value$boards
   per_game <- length(wanted)
-  cells <- first * first
-  failed <- paste(source, game) %in% paste(failures$source, failures$game) | is.na(size)
-  values <- rep(NA_integer_, cells * per_game * length(source))
-  ok <- rep(!failed, each = cells * per_game)
-  values[ok] <- do.call(c, lapply(parts, `[[`, "boards"))
-  k <- if (single) per_game else length(source)
-  out <- array(values, c(first, first, k),
-               dimnames = list(row_labels(first), column_labels(first),
-                               if (single) if (is.null(move)) "final" else as.character(move)))
-  attr(out, "games") <- data.frame(file = files[source], game = game,
-                                   stringsAsFactors = FALSE)
-  if (!single) {
-    attr(out, "failures") <- note_failures(failures, files)
+  slices <- if (single) if (is.null(move)) "final" else as.character(move)
+  known <- sort(unique(games$size[!is.na(games$size)]))
+  if (length(known) <= 1L) {
+    out <- board_array(values, games, if (length(known)) known else 0L, per_game, single, slices)
+  } else {
+    # Boards of several sizes: one array for each, named "9x9", "13x13", ...
+    size <- rep(games$size, ifelse(is.na(games$size), 0L, games$size^2 * per_game))
+    out <- lapply(known, function(s) {
+      board_array(values[size == s], games[games$size %in% s, , drop = FALSE], s,
+                  per_game, FALSE, NULL)
+    })
+    names(out) <- paste0(known, "x", known)
   }
-  out
+  finish(res, x, illegal, out)
 }
 
-# The names of board points as players write them, in the order of the
-# point index of the native moves table: "pass" first, then column letter
-# (no I) and row counted from the bottom ("Q16") for boards of up to 25
-# lines, then SGF letters for the columns of larger boards; column x of row
-# r (from the bottom) at 1 + x + 52 (r - 1).
-point_table <- local({
-  table <- NULL
-  function() {
-    if (is.null(table)) {
-      rows <- rep(seq_len(52L), each = 52L)
-      go <- c(setdiff(LETTERS, "I"), rep("?", 27L))[seq_len(52L)]
-      sgf <- c(letters, LETTERS)
-      table <<- c("pass", paste0(go, rows), paste0(sgf, rows))
-    }
-    table
+# The chunk function of boards(): the games of the sources `x` (their
+# file, game and size) and their boards, one after the other.
+chunk_boards <- function(x, labels, args) {
+  res <- .Call("ishikor_boards", x, args$encoding, args$move, args$clamp, args$truncate,
+               args$ko, PACKAGE = "ishikor")
+  games <- res$value$games
+  games$source <- label_factor(labels, games$source)
+  names(games)[1L] <- "file"
+  chunk_part(res, labels, list(games = games, boards = res$value$boards))
+}
+
+bind_boards <- function(values) {
+  boards <- unlist(lapply(values, `[[`, "boards"), use.names = FALSE)
+  list(games = bind_tables(lapply(values, `[[`, "games")),
+       boards = if (is.null(boards)) integer() else boards)
+}
+
+# The array [y, x, k] of the boards `values` of `games` (all of size `s`,
+# `per_game` boards each); games of unknown size get boards of NA.
+board_array <- function(values, games, s, per_game, single, slices) {
+  cells <- s * s * per_game
+  if (anyNA(games$size)) {
+    all <- rep(NA_integer_, cells * nrow(games))
+    all[rep(!is.na(games$size), each = cells)] <- values
+    values <- all
   }
-})
+  k <- if (single) per_game else nrow(games)
+  out <- array(values, c(s, s, k),
+               dimnames = list(row_labels(s), column_labels(s), slices))
+  attr(out, "games") <- new_frame(list(file = as.character(games$file), game = games$game))
+  out
+}

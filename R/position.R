@@ -28,9 +28,17 @@
 #' @param game A game read by \code{\link{read_sgf}}.
 #' @param node The node number; by default the last node of the main line.
 #' @param move Instead of \code{node}: the node of the main line where move
-#'   number \code{move} is played (0 for the position before the first move).
+#'   number \code{move} is played (its last node before the next move, so
+#'   that setup and comments after the move count; 0 for the position before
+#'   the first move). A number beyond the moves of the main line is an
+#'   argument error.
 #' @param illegal \code{"error"} or \code{"truncate"}: what an illegal move
 #'   on the path does.
+#' @param ko Whether the immediate retake of a single-stone ko is an illegal
+#'   move too (reason \code{"retakes a ko"}): a move that took exactly one
+#'   stone and whose stone stands alone with the emptied point as its only
+#'   liberty may not be taken back by the next move. A pass, another move or
+#'   a setup stone in between ends the ko.
 #' @return An object of class \code{"ishikor_position"}, a list with
 #'   \describe{
 #'     \item{\code{board}}{an integer matrix, 0 empty, 1 black, 2 white;
@@ -66,52 +74,27 @@
 #' plot(p, numbers = TRUE)
 #' @export
 position <- function(game, node = NULL, move = NULL,
-                     illegal = c("error", "truncate")) {
+                     illegal = c("error", "truncate"), ko = FALSE) {
   check_game(game)
-  illegal <- if (identical(illegal, c("error", "truncate"))) "error" else match.arg(illegal)
-  n <- length(game$nodes)
+  check_flag(ko)
+  illegal <- check_choice(illegal, c("error", "truncate"))
   if (!is.null(move)) {
-    if (!is.null(node)) stop("give 'node' or 'move', not both", call. = FALSE)
+    if (!is.null(node)) argument_error("give 'node' or 'move', not both")
     check_count(move)
-    node <- main_line_node(game, move)
+    if (move > .Machine$integer.max) argument_error("'move' must be below 2147483648")
   } else if (!is.null(node)) {
-    check_count(node)
-    if (node < 1 || node > n) {
-      stop(sprintf("'node' must be a node number from 1 to %d", n),
-           call. = FALSE)
-    }
+    check_node(node, game)
   }
-  res <- .Call("ishikor_position", game, if (is.null(node)) NA_integer_ else node,
-               PACKAGE = "ishikor")
-  if (!is.null(res$failure)) {
-    if (illegal == "error" || res$failure$kind[1L] != 4L || is.null(res$board)) {
-      stop_failure(res$failure, game$file, game$game)
-    }
-    warn_ishikor(paste0(game_prefix(game$file, game$game), res$failure$message,
-                        "; the position before it is given"),
-                 "ishikor_truncated_warning")
-  }
-  board <- res$board
-  dimnames(board) <- board_labels(res$size)
-  structure(list(board = board, size = res$size, node = res$node, move = res$move,
-                 captured = c(black = res$captured[1L], white = res$captured[2L]),
-                 last = res$last, moves = res$moves, players = res$players,
-                 result = res$result,
-                 markup = node_markup(game$properties, res$node)),
+  res <- .Call("ishikor_position", game, if (is.null(node)) NA_integer_ else as.integer(node),
+               if (is.null(move)) NA_integer_ else as.integer(move), ko, PACKAGE = "ishikor")
+  p <- single_value(res, game, truncate = illegal == "truncate")
+  board <- p$board
+  dimnames(board) <- board_labels(p$size)
+  structure(list(board = board, size = p$size, node = p$node, move = p$move,
+                 captured = c(black = p$captured[1L], white = p$captured[2L]),
+                 last = p$last, moves = p$moves, players = p$players,
+                 result = p$result, markup = node_markup(game$properties, p$node)),
             class = "ishikor_position")
-}
-
-main_line_node <- function(game, move) {
-  line <- main_line(game)
-  props <- game$properties
-  is_move <- props$id %in% c("B", "W") & props$node %in% line
-  moves_at <- cumsum(tabulate(props$node[is_move], length(game$nodes))[line])
-  if (move > moves_at[length(moves_at)]) {
-    stop(sprintf("the main line has %d moves", moves_at[length(moves_at)]),
-         call. = FALSE)
-  }
-  # The last node before the next move (setup and comments after it kept).
-  line[max(which(moves_at == move))]
 }
 
 # The dimnames of a board: row numbers and column letters, made once for

@@ -9,8 +9,10 @@
 #' \code{"ishikor_collection"}: a list of games, one per game tree. A file of
 #' a collection that cannot be read or parsed does not stop the reading: a
 #' warning names every such file with its message, and the attribute
-#' \code{"failures"} of the result holds them as a data frame (columns
-#' \code{file} and \code{message}). A single file that fails is an error
+#' \code{"failures"} of the result holds them as a data frame (the columns
+#' of \code{\link{moves}}' failures: \code{file}, \code{game},
+#' \code{kind} \code{"read"}, \code{message}, ...). Folders among several
+#' paths stand for the SGF records below them. A single file that fails is an error
 #' (class \code{"ishikor_read_error"}) naming the file: one that does not
 #' exist, a directory, an empty file, one holding no game tree. With a
 #' parallel plan of the future framework set, the files are read on its
@@ -90,6 +92,7 @@ read_sgf <- function(file, text = NULL, encoding = NULL,
                      progress = interactive()) {
   check_flag(progress)
   enc <- check_encoding(encoding)
+  if (is.null(text) && missing(file)) argument_error("give 'file' or 'text'")
   if (!is.null(text)) {
     check_character(text)
     # Text that R holds as characters (marked UTF-8 or latin1) is decoded
@@ -101,51 +104,82 @@ read_sgf <- function(file, text = NULL, encoding = NULL,
     joined <- paste(text, collapse = "\n")
     res <- .Call("ishikor_read_records", joined, FALSE, enc, NA_character_,
                  PACKAGE = "ishikor")
-    note_encodings(res$warning)
-    if (!is.na(res$error)) stop_ishikor(res$error, "ishikor_read_error")
-    return(games_or_one(res$games[[1L]]))
+    return(read_one(res, NA_character_, function(m) m))
   }
   check_character(file)
-  if (!length(file)) stop_ishikor("'file' holds no path", "ishikor_argument_error")
+  if (!length(file)) argument_error("'file' holds no path")
   if (length(file) == 1L) {
     res <- .Call("ishikor_read_records", file, TRUE, enc, file,
                  PACKAGE = "ishikor")
-    note_encodings(res$warning)
-    if (!is.na(res$error)) {
-      stop_ishikor(sprintf("cannot read '%s': %s", file, res$error),
-                   "ishikor_read_error", file = file)
-    }
-    return(games_or_one(res$games[[1L]]))
+    return(read_one(res, file, function(m) sprintf("cannot read '%s': %s", file, m)))
   }
   read_collection(file, enc, progress)
 }
 
-# Reads several files, keeping every game and noting every failure.
-read_collection <- function(files, encoding, progress) {
-  parts <- over_chunks(files, "ishikor_read_records", list(TRUE, encoding, NULL),
-                       progress)
-  games <- do.call(c, lapply(parts, `[[`, "games"))
-  message <- do.call(c, lapply(parts, `[[`, "error"))
-  note_encodings(do.call(c, lapply(parts, `[[`, "warning")))
-  failed <- which(!is.na(message))
-  failures <- data.frame(file = files[failed], message = message[failed],
-                         stringsAsFactors = FALSE)
-  if (length(failed)) {
-    warn_ishikor(sprintf("%d of %d files could not be read:\n%s", length(failed),
-                         length(files),
-                         paste0("  ", failures$file, ": ", failures$message,
-                                collapse = "\n")),
-                 "ishikor_failure_warning", failures = failures)
+# The games of one file or text (`label`; NA for text): the notes said, the
+# file's failure raised (its message through `say`), the trees that gave no
+# game beside others named in a warning.
+read_one <- function(res, label, say) {
+  note_encodings(label_rows(res$notes, label))
+  failures <- label_rows(res$failures, label)
+  file_failed <- is.na(failures$game)
+  if (any(file_failed)) {
+    stop_ishikor(say(failures$message[file_failed][1L]), "ishikor_read_error", file = label)
   }
-  collection(unlist(games, recursive = FALSE), failures)
+  if (nrow(failures)) warn_trees(failures)
+  games <- games_or_one(res$value[[1L]])
+  if (inherits(games, "ishikor_collection")) attr(games, "failures") <- failures
+  games
+}
+
+# Reads several files (folders standing for the records below them),
+# keeping every game and noting every failure.
+read_collection <- function(files, encoding, progress) {
+  res <- run_chunks(as_sources(files, "file"), chunk_read, args = list(encoding = encoding),
+                    progress = progress, bind = bind_games)
+  note_encodings(res$notes)
+  failures <- res$failures
+  file_failed <- is.na(failures$game)
+  if (any(file_failed)) {
+    f <- failures[file_failed, , drop = FALSE]
+    warn_ishikor(sprintf("%d of %d files could not be read:\n%s", nrow(f), length(files),
+                         paste0("  ", f$file, ": ", f$message, collapse = "\n")),
+                 "ishikor_failure_warning", failures = f)
+  }
+  if (any(!file_failed)) warn_trees(failures[!file_failed, , drop = FALSE])
+  collection(res$value, failures)
+}
+
+# One warning naming the game trees that gave no game.
+warn_trees <- function(failures) {
+  warn_ishikor(paste0(sprintf("%d game %s no game:\n", nrow(failures),
+                              if (nrow(failures) == 1L) "tree gave" else "trees gave"),
+                      paste0("  ", note_lines(failures), collapse = "\n")),
+               "ishikor_failure_warning", failures = failures)
+}
+
+# The chunk function of read_sgf(): the games of the files `x` (named
+# `labels`).
+chunk_read <- function(x, labels, args) {
+  res <- .Call("ishikor_read_records", x, TRUE, args$encoding, labels, PACKAGE = "ishikor")
+  chunk_part(res, labels, unlist(res$value, recursive = FALSE))
+}
+
+bind_games <- function(values) {
+  games <- unlist(values, recursive = FALSE)
+  if (is.null(games)) list() else games
 }
 
 collection <- function(games, failures = NULL) {
-  if (is.null(failures)) {
-    failures <- data.frame(file = character(), message = character(),
-                           stringsAsFactors = FALSE)
-  }
+  if (is.null(failures)) failures <- empty_failures()
   structure(games, failures = failures, class = "ishikor_collection")
+}
+
+# The failures table with no row.
+empty_failures <- function() {
+  new_frame(list(file = character(), game = integer(), kind = character(),
+                 message = character(), move = integer(), node = integer(),
+                 color = character(), point = character(), reason = character()))
 }
 
 games_or_one <- function(games) {

@@ -30,6 +30,10 @@ path_sources <- function(paths, arg) {
   }
   paths <- unname(paths)
   folder <- dir.exists(paths)
+  # R takes sockets for folders: a folder is one that lists "." at least.
+  folder[folder] <- vapply(paths[folder], function(p) {
+    length(list.files(p, all.files = TRUE, no.. = FALSE)) > 0L
+  }, NA, USE.NAMES = FALSE)
   if (any(folder)) {
     # Each folder is replaced, in place, by its records.
     found <- lapply(paths[folder], folder_records)

@@ -21,6 +21,9 @@
 #' @param game A game read by \code{\link{read_sgf}}.
 #' @param nodes Node numbers whose stones are wanted; all nodes when
 #'   \code{NULL}.
+#' @param ko For \code{replay}: whether the immediate retake of a
+#'   single-stone ko is an illegal move (see \code{\link{position}}); each
+#'   variation keeps the ko of its own position.
 #' @return \code{sgf_stones}: a data frame with the columns \code{ismove}
 #'   (logical), \code{x}, \code{y}, \code{color} (1 black, 2 white, 0 empty)
 #'   and \code{nodeid}, ordered by node. \code{replay}: a data frame with the
@@ -36,19 +39,18 @@ sgf_stones <- function(game, nodes = NULL) {
   check_game(game)
   if (!is.null(nodes)) check_integerish(nodes)
   res <- .Call("ishikor_stones", game, nodes, PACKAGE = "ishikor")
-  if (!is.null(res$failure)) {
-    # Bad points are named by node alone, as the stones of one game are.
-    if (res$failure$kind == 1L) stop_failure(res$failure, game$file, game$game)
-    stop_ishikor(res$failure$message, "ishikor_bad_record")
+  f <- res$failures
+  # Bad points are named by node alone, as the stones of one game are.
+  if (nrow(f) && !f$kind[1L] %in% c("object", "tree")) {
+    stop_ishikor(f$message[1L], failure_class(f$kind[1L]))
   }
-  res$stones
+  single_value(res, game)
 }
 
 #' @rdname sgf_stones
 #' @export
-replay <- function(game) {
+replay <- function(game, ko = FALSE) {
   check_game(game)
-  res <- .Call("ishikor_replay", game, PACKAGE = "ishikor")
-  if (!is.null(res$failure)) stop_failure(res$failure, game$file, game$game)
-  res$changes
+  check_flag(ko)
+  single_value(.Call("ishikor_replay", game, ko, PACKAGE = "ishikor"), game)
 }

@@ -86,20 +86,3 @@ kobanto_test <- function(nodeid = 4L) {
   check_whole(nodeid)
   invisible(.Call("ishikor_kobanto_test", nodeid, PACKAGE = "ishikor"))
 }
-
-# Argument checks of the board functions.
-check_boardsize <- function(x, arg = deparse(substitute(x))) {
-  check_count(x, arg)
-  if (x > .Machine$integer.max) {
-    stop(sprintf("'%s' must be below 2147483648", arg), call. = FALSE)
-  }
-  invisible(x)
-}
-
-check_complete <- function(x, arg = deparse(substitute(x))) {
-  check_integerish(x, arg)
-  if (anyNA(x)) {
-    stop(sprintf("'%s' must not hold missing values", arg), call. = FALSE)
-  }
-  invisible(x)
-}

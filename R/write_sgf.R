@@ -101,20 +101,15 @@ write_sgf <- function(x, file = NULL, nodes = NULL) {
   } else if (inherits(x, "ishikor_game")) {
     games <- list(x)
   } else {
-    write_error(sprintf("'x' must be a game or a collection read by read_sgf(), not %s",
-                        class(x)[1L]))
+    argument_error(sprintf("'x' must be a game or a collection read by read_sgf(), not %s",
+                           class(x)[1L]))
   }
-  if (!is.null(file) && (!is.character(file) || length(file) != 1L ||
-                         is.na(file) || !nzchar(file))) {
-    write_error("'file' must be NULL or a single path")
-  }
+  check_path(file)
   fail <- function(message, game) {
     if (collection) {
-      where <- if (is.list(games[[game]])) .subset2(games[[game]], "file")
+      where <- game_file(games[[game]])
       message <- sprintf("game %d of the collection%s: %s", game,
-                         if (is.character(where) && length(where) == 1L &&
-                             !is.na(where)) sprintf(" ('%s')", where) else "",
-                         message)
+                         if (!is.na(where)) sprintf(" ('%s')", where) else "", message)
     }
     write_error(message)
   }
@@ -122,9 +117,9 @@ write_sgf <- function(x, file = NULL, nodes = NULL) {
     if (!collection) {
       nodes <- list(nodes)
     } else if (!is.list(nodes) || length(nodes) != length(games)) {
-      write_error(sprintf(paste("for a collection, 'nodes' must be NULL or a",
-                                "list with one element per game (%d)"),
-                          length(games)))
+      argument_error(sprintf(paste("for a collection, 'nodes' must be NULL or a",
+                                   "list with one element per game (%d)"),
+                             length(games)))
     }
   }
   # Every check of the games is native, with the messages below.

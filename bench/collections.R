@@ -175,10 +175,8 @@ measure_set <- function(name, files, list_file, gi, profile_files = files,
   if (ishikor_has("boards")) {
     step("  ishikor: boards(files)")
     boards_fun <- ishikor_fun("boards")
-    # boards() wants one board size for all the games: (e) has it, the
-    # corpus mixes sizes, so its row stays "-".
-    info <- suppressWarnings(game_info(files, progress = FALSE))
-    if (all(info$size %in% 19L)) M$boards <- measure(function() boards_fun(files), budget)
+    # Games of several board sizes give one array per size.
+    M$boards <- measure(function() boards_fun(files), budget)
   }
   step("  ishikor: Rprof of position(read_sgf(f)) over ",
        length(profile_files), " files")

@@ -6,7 +6,13 @@
 \alias{board_size}
 \title{Players, result and shape of games}
 \usage{
-game_info(game, encoding = NULL, progress = interactive())
+game_info(
+  game,
+  encoding = NULL,
+  progress = interactive(),
+  output = NULL,
+  table = NULL
+)
 
 main_line(game)
 
@@ -23,12 +29,24 @@ write).}
 \item{progress}{Whether to show a progress bar when reading more than
 five files. Progress is signalled through \pkg{progressr} in any case,
 so that handlers set with \code{progressr::handlers()} show it.}
+
+\item{output}{\code{NULL}, or for paths a folder (or a DBI connection,
+for \code{moves} and \code{game_info}) to which the result goes chunk
+by chunk as the workers make it, so that the session holds one chunk at
+a time and a run that stops resumes with the same call (see
+\code{\link{read_parts}}). The function then returns the failures
+table, invisibly.}
+
+\item{table}{With a DBI connection as \code{output}, the name of the
+table the rows are appended to (the failures go to
+\code{"<table>_failures"}).}
 }
 \value{
 \code{game_info}: a data frame with one row per game and the
   columns
   \describe{
-    \item{\code{file}}{the file of the game (\code{NA} for text);}
+    \item{\code{file}}{a factor of the files of the games (\code{NA} for
+      text; \code{as.character()} gives the paths);}
     \item{\code{game}}{integer, the number of the game tree in its file;}
     \item{\code{black}, \code{white}}{factors, the players' names
       (\code{PB}, \code{PW});}
@@ -130,11 +148,12 @@ text is UTF-8 with white space around removed (bytes that are not UTF-8,
 which only an edited game holds, become U+FFFD); empty text is \code{NA}.
 
 A game that cannot be summed up (its board is not square or larger than
-52 lines, a point of its main line is not a point) gives a row of
-\code{NA} beside its \code{file} and \code{game}; files that cannot be
-read give no row. One warning names each with its message, and the
-attribute \code{"failures"} of the table lists them (columns
-\code{file}, \code{game}, \code{message}).
+52 lines, a point of its main line is not a point, or the value given is
+no game object) gives a row of \code{NA} beside its \code{file} and
+\code{game}; files that cannot be read give no row. One warning names
+each with its message, and the attribute \code{"failures"} of the table
+lists them (the columns of \code{\link{moves}}' failures). No source
+gives a table of no rows with all the columns.
 
 \code{main_line} is the path from the root that always takes the first
 variation, as node numbers.

@@ -5,13 +5,30 @@
 \alias{boards}
 \title{Moves and boards of games and collections}
 \usage{
-moves(x, variations = FALSE, encoding = NULL, progress = interactive())
+moves(
+  x,
+  variations = FALSE,
+  encoding = NULL,
+  progress = interactive(),
+  illegal = c("error", "truncate"),
+  ko = FALSE,
+  output = NULL,
+  table = NULL
+)
 
-boards(x, move = NULL, encoding = NULL, progress = interactive())
+boards(
+  x,
+  move = NULL,
+  encoding = NULL,
+  progress = interactive(),
+  illegal = c("error", "truncate"),
+  ko = FALSE,
+  output = NULL
+)
 }
 \arguments{
 \item{x}{A game or a collection read by \code{\link{read_sgf}}, or a
-character vector of paths to SGF files.}
+character vector of paths to SGF files or folders.}
 
 \item{variations}{Whether to list the moves of every node of the tree
 instead of the main line only.}
@@ -24,25 +41,59 @@ write).}
 five files. Progress is signalled through \pkg{progressr} in any case,
 so that handlers set with \code{progressr::handlers()} show it.}
 
+\item{illegal}{\code{"error"} or \code{"truncate"}: what an illegal move
+does (see above).}
+
+\item{ko}{Whether the immediate retake of a single-stone ko is an illegal
+move (reason \code{"retakes a ko"}; see \code{\link{position}}). Over
+the tree each line keeps the ko of its own position.}
+
+\item{output}{\code{NULL}, or for paths a folder (or a DBI connection,
+for \code{moves} and \code{game_info}) to which the result goes chunk
+by chunk as the workers make it, so that the session holds one chunk at
+a time and a run that stops resumes with the same call (see
+\code{\link{read_parts}}). The function then returns the failures
+table, invisibly.}
+
+\item{table}{With a DBI connection as \code{output}, the name of the
+table the rows are appended to (the failures go to
+\code{"<table>_failures"}).}
+
 \item{move}{For a game, the numbers of moves after which the positions
 are wanted (0 for the position before the first move); \code{NULL}, the
 final position. For a collection or paths, one number (or \code{NULL})
 for all games; a game with fewer moves gives its final position.}
 }
 \value{
-\code{moves}: a data frame with the columns \code{file},
-  \code{game}, \code{node}, \code{move} (its number along its line, passes
-  counted), \code{color} (\code{"B"} or \code{"W"}), \code{x}, \code{y}
-  (SGF column and row from 1, 0 for a pass), \code{point} (the point as
-  players write it: column letter without I, row counted from the bottom,
-  \code{"Q16"}; \code{"pass"}) and \code{captured} (the stones the move
-  took off the board).
+\code{moves}: a data frame with the columns \code{file} (a
+  factor of the files, \code{NA} for text), \code{game}, \code{node},
+  \code{move} (its number along its line, passes counted), \code{color}
+  (a factor of levels \code{"B"}, \code{"W"}), \code{x}, \code{y} (SGF
+  column and row from 1, 0 for a pass), \code{point} (a factor: the point
+  as players write it, column letter without I and row counted from the
+  bottom, \code{"Q16"}, with SGF letters for the columns of boards of more
+  than 25 lines; \code{"pass"}) and \code{captured} (the stones the move
+  took off the board). The levels of \code{point} are the points of the
+  largest board read, row by row from the top and left to right
+  (\code{"A19"}, \code{"B19"}, ..., \code{"T1"}), then \code{"pass"}; the
+  tables of the chunks of a parallel run join their levels in that order.
+  With \code{variations = TRUE} two more columns give the lines of play:
+  \code{parent}, the row (counted within the game's rows) of the move
+  before it on its line, \code{NA} at the first move, and
+  \code{variation}, the number of its line: 1 the main line, the others
+  numbered in the depth-first order of the tree, a new one at each node
+  that is not its parent's first child.
+  Every column but \code{file}, \code{color} and \code{point} is integer.
 
   \code{boards}: an integer array \code{[y, x, k]} (0 empty, 1 black, 2
   white, as \code{position()$board}), one slice per move number for a
-  game, one per game for a collection or paths. All games must have the
-  board size of the first. The attribute \code{"games"} gives the
-  \code{file} and \code{game} of every slice.
+  game, one per game for a collection or paths when all games share one
+  board size (games whose size cannot be read get a slice of \code{NA}).
+  When the sizes differ, a list of such arrays, one per size, named
+  \code{"9x9"}, \code{"13x13"}, ... in increasing size (games whose size
+  cannot be read are then only in the failures). The attribute
+  \code{"games"} of an array gives the \code{file} and \code{game} of
+  every slice.
 }
 \description{
 \code{moves} lists the moves of games as a data frame, one row per move
@@ -51,22 +102,35 @@ tree with \code{variations = TRUE}. \code{boards} gives positions as an
 integer array.
 }
 \details{
-Both take a game, a collection, or a character vector of file paths. Paths
-are read where the work runs, so that only the tables come back: with a
-parallel plan of the future framework set (\code{future::plan(multisession)}
-on one machine, \code{future::plan(cluster, workers = hosts)} or a batch
+Both take a game, a collection, or a character vector of paths of files
+or folders (a folder stands for the SGF records below it). Paths are read
+where the work runs, so that only the tables come back: with a parallel
+plan of the future framework set (\code{future::plan(multisession)} on
+one machine, \code{future::plan(cluster, workers = hosts)} or a batch
 cluster plan beyond it) the files or games are shared out among its
 workers; the result is the same, in input order. Progress is signalled
-through \pkg{progressr}.
+through \pkg{progressr}. No source gives no rows.
 
 A game that cannot be replayed (a bad board size or point, an illegal
 move) is an error for a single game (class \code{"ishikor_illegal_move"}
-or \code{"ishikor_bad_record"}, see \code{\link{position}}). In a
-collection it gives no rows (\code{moves}) or a board of \code{NA}
-(\code{boards}), one warning names every such game with its message, and
-the attribute \code{"failures"} of the result lists them (columns
-\code{file}, \code{game}, \code{message}); files that cannot be read are
-listed there too.
+or \code{"ishikor_bad_record"}, see \code{\link{position}}); with
+\code{illegal = "truncate"} an illegal move gives the moves (or boards)
+before it, with a warning of class \code{"ishikor_truncated_warning"}.
+A collection never stops: a game with a bad size or point gives no rows
+(\code{moves}) or boards of \code{NA} (\code{boards}); a game with an
+illegal move keeps its moves before it in \code{moves}, and in
+\code{boards} gives boards of \code{NA}, or with \code{illegal =
+"truncate"} the boards up to the move before it. One warning names every
+such game (class \code{"ishikor_failure_warning"}, or
+\code{"ishikor_truncated_warning"} for the games cut with \code{illegal
+= "truncate"}), and the attribute \code{"failures"} of the result lists
+them, with the files that could not be read: columns \code{file},
+\code{game}, \code{kind} (\code{"read"}: the file gave no game;
+\code{"object"}: a value that is no game object; \code{"tree"}: its tree
+or property rows do not hold together; \code{"size"}; \code{"point"};
+\code{"illegal"}; \code{"range"}), \code{message}, and for an illegal
+move \code{move}, \code{node}, \code{color}, \code{point} (as written)
+and \code{reason}.
 }
 \examples{
 path <- system.file("extdata", "gnugo-selfplay.sgf", package = "ishikor")

@@ -11,7 +11,13 @@
 
 \method{plot}{ishikor_game}(x, node = NULL, move = NULL, ...)
 
-position(game, node = NULL, move = NULL, illegal = c("error", "truncate"))
+position(
+  game,
+  node = NULL,
+  move = NULL,
+  illegal = c("error", "truncate"),
+  ko = FALSE
+)
 
 \method{print}{ishikor_position}(x, ...)
 }
@@ -36,12 +42,21 @@ read as points, is left out with a warning of class
 \item{node}{The node number; by default the last node of the main line.}
 
 \item{move}{Instead of \code{node}: the node of the main line where move
-number \code{move} is played (0 for the position before the first move).}
+number \code{move} is played (its last node before the next move, so
+that setup and comments after the move count; 0 for the position before
+the first move). A number beyond the moves of the main line is an
+argument error.}
 
 \item{game}{A game read by \code{\link{read_sgf}}.}
 
 \item{illegal}{\code{"error"} or \code{"truncate"}: what an illegal move
 on the path does.}
+
+\item{ko}{Whether the immediate retake of a single-stone ko is an illegal
+move too (reason \code{"retakes a ko"}): a move that took exactly one
+stone and whose stone stands alone with the emptied point as its only
+liberty may not be taken back by the next move. A pass, another move or
+a setup stone in between ends the ko.}
 }
 \value{
 An object of class \code{"ishikor_position"}, a list with

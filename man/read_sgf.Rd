@@ -46,8 +46,10 @@ or a record holding several game trees (a collection), give an
 \code{"ishikor_collection"}: a list of games, one per game tree. A file of
 a collection that cannot be read or parsed does not stop the reading: a
 warning names every such file with its message, and the attribute
-\code{"failures"} of the result holds them as a data frame (columns
-\code{file} and \code{message}). A single file that fails is an error
+\code{"failures"} of the result holds them as a data frame (the columns
+of \code{\link{moves}}' failures: \code{file}, \code{game},
+\code{kind} \code{"read"}, \code{message}, ...). Folders among several
+paths stand for the SGF records below them. A single file that fails is an error
 (class \code{"ishikor_read_error"}) naming the file: one that does not
 exist, a directory, an empty file, one holding no game tree. With a
 parallel plan of the future framework set, the files are read on its

@@ -7,13 +7,17 @@
 \usage{
 sgf_stones(game, nodes = NULL)
 
-replay(game)
+replay(game, ko = FALSE)
 }
 \arguments{
 \item{game}{A game read by \code{\link{read_sgf}}.}
 
 \item{nodes}{Node numbers whose stones are wanted; all nodes when
 \code{NULL}.}
+
+\item{ko}{For \code{replay}: whether the immediate retake of a
+single-stone ko is an illegal move (see \code{\link{position}}); each
+variation keeps the ko of its own position.}
 }
 \value{
 \code{sgf_stones}: a data frame with the columns \code{ismove}

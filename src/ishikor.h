@@ -1,6 +1,8 @@
 // The library's C interface: the .Call entry points, exported by name
-// (nothing is registered with R). All are defined in src/entry/entry_points.cpp
-// but ishikor_write_file (src/entry/files.cpp) and the viewer's (src/entry/view.cpp).
+// (nothing is registered with R). The fifteen original ones are defined in
+// src/entry/entry_points.cpp, those of the reading path in
+// src/entry/reading.cpp, ishikor_write_file in src/entry/files.cpp, the
+// viewer's in src/entry/view.cpp.
 #ifndef ISHIKOR_ISHIKOR_H
 #define ISHIKOR_ISHIKOR_H
 
@@ -27,14 +29,14 @@ SEXP ishikor_validate_children(SEXP children);
 SEXP ishikor_validate_parent(SEXP parent);
 
 // The reading path of the R layer.
-SEXP ishikor_board_size(SEXP sz);
-SEXP ishikor_boards(SEXP x, SEXP encoding, SEXP move, SEXP clamp);
+SEXP ishikor_board_size(SEXP game);
+SEXP ishikor_boards(SEXP x, SEXP encoding, SEXP move, SEXP clamp, SEXP truncate, SEXP ko);
 SEXP ishikor_game_info(SEXP x, SEXP encoding);
 SEXP ishikor_main_line(SEXP game);
-SEXP ishikor_moves(SEXP x, SEXP encoding, SEXP variations);
-SEXP ishikor_position(SEXP game, SEXP node);
+SEXP ishikor_moves(SEXP x, SEXP encoding, SEXP variations, SEXP ko);
+SEXP ishikor_position(SEXP game, SEXP node, SEXP move, SEXP ko);
 SEXP ishikor_read_records(SEXP sources, SEXP is_path, SEXP encoding, SEXP labels);
-SEXP ishikor_replay(SEXP game);
+SEXP ishikor_replay(SEXP game, SEXP ko);
 SEXP ishikor_stones(SEXP game, SEXP nodes);
 SEXP ishikor_write_sgf(SEXP games, SEXP nodes);
 

@@ -83,6 +83,10 @@ struct SgfGameView {
 // CA[UTF-8] in place of its CA rows. The layout is described in write.cpp.
 std::string AppendSgfGame(const SgfGameView& game, std::string& out);
 
+// The checks of AppendSgfGame alone: "" or the message naming the first
+// fault (every reader of game objects gives the same).
+std::string CheckSgfGame(const SgfGameView& game);
+
 // The text of several games, one game tree after the other, into `out`.
 // Returns "" or, with `out` empty and `faulty` the index of the game, the
 // message naming the first fault.

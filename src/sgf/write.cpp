@@ -451,16 +451,32 @@ void RenderNode(const SgfGameView& game, const NodeRows& rows, std::string& text
 
 }  // namespace
 
-std::string AppendSgfGame(const SgfGameView& game, std::string& out) {
+// The checks of a game, with the child lists' starts and the kept nodes
+// they find.
+std::string CheckGameParts(const SgfGameView& game, std::vector<std::size_t>& child_start,
+                           std::vector<bool>& kept) {
   const std::size_t n = game.nodes;
-  std::vector<std::size_t> child_start(n + 1, 0);
+  child_start.assign(n + 1, 0);
   for (std::size_t k = 0; k < n; ++k) {
     child_start[k + 1] = child_start[k] + static_cast<std::size_t>(game.child_counts[k]);
   }
   std::string fault = CheckTree(game, child_start);
-  std::vector<bool> kept;
   if (fault.empty()) fault = CheckKept(game, kept);
   if (fault.empty()) fault = CheckProperties(game);
+  return fault;
+}
+
+std::string CheckSgfGame(const SgfGameView& game) {
+  std::vector<std::size_t> child_start;
+  std::vector<bool> kept;
+  return CheckGameParts(game, child_start, kept);
+}
+
+std::string AppendSgfGame(const SgfGameView& game, std::string& out) {
+  const std::size_t n = game.nodes;
+  std::vector<std::size_t> child_start;
+  std::vector<bool> kept;
+  std::string fault = CheckGameParts(game, child_start, kept);
   if (!fault.empty()) return fault;
 
   // The rows of every node, in row order (counting sort by node).

@@ -106,7 +106,7 @@ test_that("sixty trees in six encodings give sixty games and all their moves", {
   files <- unique(collection_manifest$file)
   all <- with_warning_lines(game_info(collection_path(files)))$value
   kept <- collection_manifest[collection_manifest$status == "game", ]
-  expect_identical(basename(all$file), kept$file)
+  expect_identical(basename(as.character(all$file)), kept$file)
   expect_identical(all$game, kept$game)
   expect_identical(as.character(all$black), ifelse(nzchar(kept$black), kept$black, NA_character_))
 })

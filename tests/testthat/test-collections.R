@@ -34,7 +34,8 @@ test_that("a collection with every kind of bad record gives all good ones", {
   # Game facts: bad games keep an NA row; unreadable files are noted only.
   expect_warning(info <- game_info(paths, progress = FALSE),
                  class = "ishikor_failure_warning")
-  expect_equal(basename(info$file),
+  expect_true(is.factor(info$file))
+  expect_equal(basename(as.character(info$file)),
                c("good1.sgf", "non-square.sgf", "too-large.sgf", "bad-point.sgf",
                  "illegal.sgf", "good2.sgf"))
   expect_equal(info$moves, c(3L, NA, NA, NA, 3L, 4L))
@@ -42,14 +43,18 @@ test_that("a collection with every kind of bad record gives all good ones", {
   expect_equal(info$komi, c(6.5, NA, NA, NA, NA, NA))
   expect_equal(as.character(info$winner), c("W", NA, NA, NA, NA, NA))
   failures <- attr(info, "failures")
-  expect_equal(names(failures), c("file", "game", "message"))
+  expect_equal(names(failures), c("file", "game", "kind", "message", "move", "node",
+                                  "color", "point", "reason"))
+  expect_equal(failures$kind, c("size", "size", "point", "read", "read", "read"))
   says <- c(vapply(bad_records[c("non-square.sgf", "too-large.sgf", "bad-point.sgf",
                                  "empty.sgf", "no-tree.sgf")], `[[`, "", "says"),
-            "is a directory", "no such file")
+            "no such file")
   for (s in says) expect_true(any(grepl(s, failures$message, fixed = TRUE)), info = s)
-  # Moves: bad games give no rows.
+  # Moves: bad games give no rows, an illegal move keeps the moves before it.
   expect_warning(m <- moves(paths, progress = FALSE), class = "ishikor_failure_warning")
-  expect_equal(unique(basename(m$file)), c("good1.sgf", "good2.sgf"))
+  expect_equal(unique(basename(as.character(m$file))), c("good1.sgf", "illegal.sgf", "good2.sgf"))
+  expect_equal(m$point[basename(as.character(m$file)) == "illegal.sgf"],
+               factor(c("C7", "D6"), levels(m$point)))
   expect_true(any(grepl("B[dd] on an occupied point", attr(m, "failures")$message,
                         fixed = TRUE)))
   # Boards: NA for the bad games, one slice per game.
@@ -58,7 +63,8 @@ test_that("a collection with every kind of bad record gives all good ones", {
   replayed <- !apply(is.na(b), 3L, any)
   expect_equal(basename(attr(b, "games")$file[replayed]), c("good1.sgf", "good2.sgf"))
   # Reading: every readable file gives its games.
-  expect_warning(games <- read_sgf(paths, progress = FALSE), "4 of 10 files could not be read")
+  # (A folder stands for the records below it: none here.)
+  expect_warning(games <- read_sgf(paths, progress = FALSE), "3 of 10 files could not be read")
   expect_equal(vapply(games, function(g) basename(g$file), ""),
                c("good1.sgf", "non-square.sgf", "too-large.sgf", "bad-point.sgf",
                  "illegal.sgf", "good2.sgf"))
@@ -68,6 +74,9 @@ test_that("moves and boards of a game", {
   g <- read_sgf(text = paste0("(;SZ[5]AB[aa][bb];W[ba];B[ca](;W[cb];B[];W[ab])",
                               "(;W[dd]))"))
   m <- moves(g)
+  expect_equal(levels(m$color), c("B", "W"))
+  expect_equal(levels(m$point), c(paste0(LETTERS[1:5], rep(5:1, each = 5)), "pass"))
+  m[c("color", "point")] <- lapply(m[c("color", "point")], as.character)
   expect_equal(m[c("node", "move", "color", "x", "y", "point", "captured")],
                data.frame(node = 2:6, move = 1:5, color = c("W", "B", "W", "B", "W"),
                           x = c(2L, 3L, 3L, 0L, 1L), y = c(1L, 1L, 2L, 0L, 2L),
@@ -77,8 +86,11 @@ test_that("moves and boards of a game", {
   v <- moves(g, variations = TRUE)
   expect_equal(v$node, 2:7)
   expect_equal(v$move, c(1:5, 3L))
-  # Memory: a move costs a few dozen bytes.
-  expect_lt(as.numeric(object.size(moves(read_sgf(demo_path())))) / 54, 200)
+  # Memory: a move costs nine integers, 36 bytes (the levels are held once).
+  bytes <- function(k) {
+    as.numeric(object.size(moves(read_sgf(rep(demo_path(), k)), progress = FALSE)))
+  }
+  expect_lte((bytes(40L) - bytes(20L)) / (20 * 54), 36)
   b <- boards(g, move = c(0, 2, 5))
   expect_equal(dim(b), c(5L, 5L, 3L))
   expect_equal(dimnames(b)[[3L]], c("0", "2", "5"))
@@ -86,19 +98,27 @@ test_that("moves and boards of a game", {
   expect_equal(b[1, 2, 2], 0L)  # white at B5 was taken by move 2
   expect_equal(unname(b[, , 3]), unname(position(g)$board))
   expect_equal(unname(boards(g)[, , 1]), unname(position(g)$board))
-  expect_error(boards(g, move = 9), "the main line has 5 moves", class = "ishikor_bad_record")
+  expect_error(boards(g, move = 9), "the main line has 5 moves", class = "ishikor_argument_error")
   # Collections: one slice per game at one move number, the final position
-  # for shorter games; another board size is refused, naming the game.
+  # for shorter games; boards of several sizes give one array per size.
   two <- read_sgf(text = c("(;SZ[5];B[aa];W[bb];B[cc])", "(;SZ[5];B[dd])"))
   expect_equal(apply(boards(two, move = 2), 3L, function(s) sum(s > 0L)), c(2L, 1L))
   mixed <- read_sgf(text = c("(;SZ[5];B[aa])", "(;SZ[9];B[dd])"))
-  expect_error(boards(mixed), "game 2 9x9", class = "ishikor_size_mismatch")
+  bm <- boards(mixed)
+  expect_equal(names(bm), c("5x5", "9x9"))
+  expect_equal(dim(bm[["9x9"]]), c(9L, 9L, 1L))
+  expect_equal(attr(bm[["9x9"]], "games")$game, 2L)
+  expect_equal(bm[["5x5"]][1, 1, 1], 1L)
   expect_error(boards(two, move = 1:2), "one whole number")
 })
 
 test_that("bad arguments and directories are named", {
   expect_error(game_info(42), "'game' must be a game or a collection", class = "ishikor_error")
-  expect_error(moves(character()), "'x' holds no path")
+  none <- moves(character())
+  expect_equal(nrow(none), 0L)
+  expect_equal(names(none), c("file", "game", "node", "move", "color", "x", "y", "point",
+                              "captured"))
+  expect_equal(names(game_info(character())), names(game_info(read_sgf(demo_path()))))
   expect_error(read_sgf(tempdir()), "is a directory", fixed = TRUE,
                class = "ishikor_read_error")
   expect_error(read_sgf(demo_path(), encoding = "klingon"), "unknown encoding 'klingon'")

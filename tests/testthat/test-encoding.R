@@ -277,7 +277,7 @@ test_that("each game tree of a collection is read in the encoding of its CA", {
   expect_s3_class(games, "ishikor_collection")
   expect_length(games, 2L)
   info <- text_info(games)
-  expect_identical(info$file, c(path, path))
+  expect_identical(as.character(info$file), c(path, path))
   expect_identical(info$game, 1:2)
   expect_identical(info$black, rows$black)
   expect_identical(info$white, rows$white)

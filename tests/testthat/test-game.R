@@ -54,8 +54,9 @@ test_that("files, collections and failures", {
                  paste0("1 of 3 files could not be read:\n  ", bad,
                         ": no game tree found"), fixed = TRUE)
   expect_equal(length(many), 2L)
-  expect_equal(attr(many, "failures"),
-               data.frame(file = bad, message = "no game tree found (no '(' in the record)"))
+  expect_equal(attr(many, "failures")[c("file", "game", "kind", "message")],
+               data.frame(file = bad, game = NA_integer_, kind = "read",
+                          message = "no game tree found (no '(' in the record)"))
   expect_output(print(many), "SGF collection: 2 games, 1 file failed")
   expect_equal(nrow(game_info(many)), 2L)
 })

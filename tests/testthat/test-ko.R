@@ -23,6 +23,7 @@ not_ko <- list(
 
 moves_rows <- function(m) {
   rownames(m) <- NULL
+  m$color <- as.character(m$color)
   m[, intersect(c("node", "move", "color", "x", "y", "captured", "parent", "variation"),
                 names(m))]
 }
@@ -30,6 +31,8 @@ moves_rows <- function(m) {
 model_rows <- function(r, columns) {
   rows <- r$rows[, columns]
   rownames(rows) <- NULL
+  # moves() gives NA where the model's rows have no parent (0).
+  if ("parent" %in% columns) rows$parent[rows$parent == 0L] <- NA_integer_
   rows
 }
 
@@ -113,7 +116,7 @@ test_that("over a tree each line keeps its own ko", {
 })
 
 test_that("moves() gives each move the row before it on its line and its line's number", {
-  m <- moves(read_sgf(text = "(;B[aa])"))
+  m <- moves(read_sgf(text = "(;B[aa])"), variations = TRUE)
   skip_if_not(all(c("parent", "variation") %in% names(m)), "moves() has no line columns yet")
   text <- paste0(ko_setup, ";B[cb](;W[ee];B[ed](;W[bb];B[aa])(;W[ae]))(;W[dd])",
                  "(;W[ad](;B[ae])(;B[ee];W[ed])))")
@@ -123,8 +126,7 @@ test_that("moves() gives each move the row before it on its line and its line's 
   expect_identical(got, model_rows(ref, names(got)))
   # by hand: lines in depth-first order, parents along each line
   expect_identical(got$variation, c(1L, 1L, 1L, 1L, 1L, 2L, 3L, 4L, 4L, 5L, 5L))
-  expect_identical(got$parent, c(0L, 1L, 2L, 3L, 4L, 3L, 1L, 1L, 8L, 8L, 10L))
-  main <- moves_rows(moves(g))
-  expect_identical(main$parent, c(0L, seq_len(nrow(main) - 1L)))
-  expect_identical(main$variation, rep(1L, nrow(main)))
+  expect_identical(got$parent, c(NA, 1L, 2L, 3L, 4L, 3L, 1L, 1L, 8L, 8L, 10L))
+  # The main line alone has no line columns (nine columns a move).
+  expect_false(any(c("parent", "variation") %in% names(moves(g))))
 })

@@ -197,7 +197,7 @@ test_that("game objects edited into nonsense: the class and message of each, by 
   broken <- unclass(games)
   broken[[2L]]$children <- list(5L)
   expect_warning(m <- moves(structure(broken, class = "ishikor_collection")),
-                 "game 2: the game's parent and children lists do not form one tree",
+                 "game 2: children[[1]] names node 5, but the game has 1 node",
                  fixed = TRUE)
   expect_equal(as.character(m$point), c("A19", "C17"))
 })

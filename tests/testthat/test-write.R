@@ -383,9 +383,17 @@ test_that("faults are errors of class ishikor_write_error naming what and where"
     list(quote(write_sgf(base, file = c("a", "b"))), "'file' must be NULL or a single path"),
     list(quote(write_sgf(base, file = NA_character_)), "'file' must be NULL or a single path")
   )
+  # Argument mistakes are argument errors, as in every function.
   for (case in argument_cases) {
-    expect_error(eval(case[[1]]), case[[2]], fixed = TRUE, class = "ishikor_write_error")
+    expect_error(eval(case[[1]]), case[[2]], fixed = TRUE, class = "ishikor_argument_error")
   }
+  # Moves beyond the board are refused.
+  far <- read_sgf(text = "(;SZ[9];B[aa];W[jj])")
+  expect_error(write_sgf(far), "node 3: W[jj] is off the 9x9 board", fixed = TRUE,
+               class = "ishikor_write_error")
+  expect_error(write_sgf(read_sgf(text = "(;B[zz])")), "node 1: B[zz] is off the 19x19 board",
+               fixed = TRUE, class = "ishikor_write_error")
+  expect_type(write_sgf(read_sgf(text = "(;B[tt];W[ss])")), "character")
 })
 
 test_that("in a collection the faulty game is named with its file", {
@@ -405,7 +413,7 @@ test_that("in a collection the faulty game is named with its file", {
                fixed = TRUE, class = "ishikor_write_error")
   expect_error(write_sgf(games, nodes = list(1, 1)),
                "for a collection, 'nodes' must be NULL or a list with one element per game (3)",
-               fixed = TRUE, class = "ishikor_write_error")
+               fixed = TRUE, class = "ishikor_argument_error")
   expect_error(write_sgf(games, nodes = list(1, NULL, c(1, 2))),
                "game 3 of the collection: 'nodes' names node 2, but the game has 1 node",
                fixed = TRUE, class = "ishikor_write_error")

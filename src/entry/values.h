@@ -1,0 +1,114 @@
+// R values made by the reading path: strings in UTF-8, integer vectors,
+// named lists and data frames built with each name beside its value, all
+// kept on R's protect stack while they are made.
+#ifndef ISHIKOR_ENTRY_VALUES_H
+#define ISHIKOR_ENTRY_VALUES_H
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "entry/frame.h"
+
+namespace ishikor {
+namespace entry {
+
+// The element `name` of a named list (NULL when absent).
+inline SEXP Element(SEXP list, const char* name) {
+  if (TYPEOF(list) != VECSXP) return R_NilValue;
+  SEXP names = Rf_getAttrib(list, R_NamesSymbol);
+  if (TYPEOF(names) != STRSXP) return R_NilValue;
+  const R_xlen_t n = XLENGTH(list);
+  for (R_xlen_t i = 0; i < n; ++i) {
+    if (std::strcmp(CHAR(STRING_ELT(names, i)), name) == 0) return VECTOR_ELT(list, i);
+  }
+  return R_NilValue;
+}
+
+inline SEXP Utf8(std::string_view s) {
+  return Rf_mkCharLenCE(s.data(), static_cast<int>(s.size()), CE_UTF8);
+}
+
+inline SEXP IntVector(const std::vector<int>& v) {
+  SEXP out = Rf_allocVector(INTSXP, static_cast<R_xlen_t>(v.size()));
+  if (!v.empty()) std::memcpy(INTEGER(out), v.data(), v.size() * sizeof(int));
+  return out;
+}
+
+// Strings in UTF-8; NA where `missing` says so (when given).
+template <typename Text>
+SEXP Strings(const std::vector<Text>& v, const std::vector<bool>* missing = nullptr) {
+  Rcpp::Shield<SEXP> out(Rf_allocVector(STRSXP, static_cast<R_xlen_t>(v.size())));
+  for (std::size_t i = 0; i < v.size(); ++i) {
+    SET_STRING_ELT(out, static_cast<R_xlen_t>(i),
+                   missing != nullptr && (*missing)[i] ? NA_STRING : Utf8(v[i]));
+  }
+  return out;
+}
+
+// Strings where empty ones stand for NA.
+inline SEXP StringsOrNA(const std::vector<std::string>& v) {
+  std::vector<bool> none(v.size());
+  for (std::size_t i = 0; i < v.size(); ++i) none[i] = v[i].empty();
+  return Strings(v, &none);
+}
+
+// A named list built one element at a time, each name beside its value:
+//
+//   return List().Add("value", table).Add("failures", failed).Make();
+//
+// The values are kept in one list held in a single slot of the protect
+// stack from the moment they are added; Make() puts the result in that slot
+// too, so the result stays protected however the List and its caller's
+// protection unwind.
+class List {
+ public:
+  List() { PROTECT_WITH_INDEX(items_ = Rf_allocVector(VECSXP, 8), &slot_); }
+  ~List() { UNPROTECT(1); }
+  List(const List&) = delete;
+  List& operator=(const List&) = delete;
+
+  List& Add(const char* name, SEXP value) {
+    if (static_cast<R_xlen_t>(names_.size()) == XLENGTH(items_)) {
+      SEXP bigger = Rf_allocVector(VECSXP, 2 * XLENGTH(items_));
+      for (R_xlen_t i = 0; i < XLENGTH(items_); ++i) SET_VECTOR_ELT(bigger, i, VECTOR_ELT(items_, i));
+      REPROTECT(items_ = bigger, slot_);
+    }
+    SET_VECTOR_ELT(items_, static_cast<R_xlen_t>(names_.size()), value);
+    names_.push_back(name);
+    return *this;
+  }
+
+  // The named list.
+  SEXP Make() {
+    const R_xlen_t n = static_cast<R_xlen_t>(names_.size());
+    SEXP out = Rf_allocVector(VECSXP, n);
+    for (R_xlen_t i = 0; i < n; ++i) SET_VECTOR_ELT(out, i, VECTOR_ELT(items_, i));
+    REPROTECT(items_ = out, slot_);
+    SEXP names = Rf_allocVector(STRSXP, n);
+    Rf_setAttrib(out, R_NamesSymbol, names);
+    for (R_xlen_t i = 0; i < n; ++i) {
+      SET_STRING_ELT(names, i, Rf_mkChar(names_[static_cast<std::size_t>(i)]));
+    }
+    names_.clear();
+    return out;
+  }
+
+  // The data frame of `rows` rows whose columns were added.
+  SEXP Frame(R_xlen_t rows) {
+    SEXP out = Make();
+    MakeDataFrame(out, rows);
+    return out;
+  }
+
+ private:
+  SEXP items_;
+  PROTECT_INDEX slot_;
+  std::vector<const char*> names_;
+};
+
+}  // namespace entry
+}  // namespace ishikor
+
+#endif
