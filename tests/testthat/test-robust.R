@@ -61,76 +61,57 @@ test_that("mutated and random records are read or refused, never crash", {
 })
 
 # Game objects edited into nonsense, each with what the writer says of it
-# today (class ishikor_write_error) and what the readers say (class
-# ishikor_bad_record). `write` and `read` are message texts (contained in
-# the message, fixed); NA for a value. `read_today` is what the readers say
-# where they do not yet give the writer's words: with ISHIKOR_STRICT_OBJECTS=1
-# every reader must give the writer's message (as ishikor_bad_record).
-# board_size() reads the root's SZ alone: it refuses properties it cannot
-# search (`board_size`) and gives the size whatever the tree.
+# (class ishikor_write_error) and the readers (class ishikor_bad_record): one
+# reader checks them all, so the words are the same, `write`, contained in
+# the message (fixed); NA for a value. `read` is what the readers say where
+# the writer takes the game (a board size only a replay needs); a reader
+# named in the case says what is given there.
 broken_objects <- list(
   list(what = "parent is text", edit = function(g) { g$parent <- "x"; g },
-       write = "'parent' is not a vector of node numbers",
-       read_today = "its 'parent' is not a vector of node numbers"),
+       write = "'parent' is not a vector of node numbers"),
   list(what = "parent one short", edit = function(g) { g$parent <- g$parent[-1L]; g },
-       write = "'children' has 5 elements, but 'parent' has 4 nodes",
-       read_today = "the game's parent and children lists differ in length"),
+       write = "'children' has 5 elements, but 'parent' has 4 nodes"),
   list(what = "parent beyond the nodes", edit = function(g) { g$parent[3L] <- 7L; g },
-       write = "children[[2]] lists node 3, but parent[3] is 7",
-       read_today = "the game's parent and children lists do not form one tree"),
+       write = "children[[2]] lists node 3, but parent[3] is 7"),
   list(what = "parent NA", edit = function(g) { g$parent[2L] <- NA; g },
-       write = "children[[1]] lists node 2, but parent[2] is NA",
-       read_today = "the game's parent and children lists do not form one tree"),
+       write = "children[[1]] lists node 2, but parent[2] is NA"),
   list(what = "a child twice", edit = function(g) { g$children[[1L]] <- c(2L, 2L); g },
-       write = "children[[1]] lists node 2 twice",
-       read_today = "the game's parent and children lists do not form one tree"),
+       write = "children[[1]] lists node 2 twice"),
   list(what = "the root as a child", edit = function(g) { g$children[[2L]] <- 1L; g },
-       write = "children[[2]] lists node 1, but parent[1] is 0",
-       read_today = "the game's parent and children lists do not form one tree"),
+       write = "children[[2]] lists node 1, but parent[1] is 0"),
   list(what = "a child beyond the nodes", edit = function(g) { g$children[[4L]] <- 99L; g },
-       write = "children[[4]] names node 99, but the game has 5 nodes",
-       read_today = "the game's parent and children lists do not form one tree"),
+       write = "children[[4]] names node 99, but the game has 5 nodes"),
   list(what = "no children", edit = function(g) { g$children <- NULL; g },
-       write = "'children' is not a list",
-       read_today = "its 'children' is not a list of node numbers"),
+       write = "'children' is not a list"),
   list(what = "children as text", edit = function(g) { g$children[[3L]] <- "a"; g },
-       write = "children[[3]] is not a vector of node numbers",
-       read_today = "element 3 of its 'children' is not a vector of node numbers"),
+       write = "children[[3]] is not a vector of node numbers"),
   list(what = "a row of no node", edit = function(g) { g$properties$node[1L] <- 42L; g },
-       write = "row 1 of properties names node 42, but the game has 5 nodes",
-       read_today = "row 1 of the properties names node 42, but the game has 5 nodes"),
+       write = "row 1 of properties names node 42, but the game has 5 nodes"),
   list(what = "a row of node NA", edit = function(g) { g$properties$node[2L] <- NA; g },
-       write = "row 2 of properties has no node (NA)",
-       read_today = "row 2 of the properties names node NA, but the game has 5 nodes"),
+       write = "row 2 of properties has no node (NA)"),
   list(what = "no ids", edit = function(g) { g$properties$id <- NULL; g },
-       write = "'properties' has no column 'id'",
-       read_today = "its 'properties' is not a data frame of node numbers, ids and values",
-       board_size = "its 'properties' is not a data frame of node numbers, ids and values"),
+       write = "'properties' has no column 'id'"),
   list(what = "a value NA", edit = function(g) { g$properties$value[3L] <- NA; g },
-       write = "row 3 of properties has value NA",
-       read_today = "row 3 of its properties holds NA"),
+       write = "row 3 of properties has value NA"),
   list(what = "values as a factor", edit = function(g) {
          g$properties$value <- as.factor(g$properties$value); g },
-       write = "column 'value' of properties must be character, not factor",
-       read_today = "its 'properties' is not a data frame of node numbers, ids and values",
-       board_size = "its 'properties' is not a data frame of node numbers, ids and values"),
+       write = "column 'value' of properties must be character, not factor"),
   list(what = "a child whose parent is another", edit = function(g) {
          g$parent <- c(0L, 3L, 2L, 2L, 2L); g },
-       write = "children[[1]] lists node 2, but parent[2] is 3",
-       read_today = "the game's parent and children lists do not form one tree"),
+       write = "children[[1]] lists node 2, but parent[2] is 3"),
   # Not broken: readers and writer take them.
   list(what = "no properties", edit = function(g) { g$properties <- g$properties[0, ]; g },
-       write = NA, read_today = NA),
+       write = NA),
   list(what = "another tree of the same nodes", edit = function(g) {
          g$parent <- c(0L, 1L, 2L, 3L, 3L)
          g$children <- list(2L, 3L, 4:5, integer(), integer()); g },
-       write = NA, read_today = NA),
+       write = NA),
   # A board size the readers refuse; the writer writes what it is given,
   # and main_line() needs no board.
   list(what = "board size 0", edit = function(g) {
          g$properties$value[g$properties$id == "SZ"] <- "0"; g },
-       write = NA, read_today = "board size SZ[0] is not a number of lines from 1 to 52",
-       agreed = TRUE, main_line = NA,
+       write = NA, read = "board size SZ[0] is not a number of lines from 1 to 52",
+       main_line = NA,
        board_size = "board size SZ[0] is not a number of lines from 1 to 52"))
 
 # The readers of a game, each as a function of the game that raises the
@@ -173,21 +154,14 @@ expect_outcome <- function(got, class, message, info) {
 }
 
 test_that("game objects edited into nonsense: the class and message of each, by every function", {
-  strict <- identical(Sys.getenv("ISHIKOR_STRICT_OBJECTS"), "1")
   g <- read_sgf(text = "(;SZ[9]AB[aa];B[bb](;W[cc];B[dd])(;W[ee]))")
   for (case in broken_objects) {
     bad <- case$edit(g)
     expect_outcome(outcome_with_message(write_sgf, bad), "ishikor_write_error", case$write,
                    paste("write_sgf:", case$what))
-    # The agreed words are the writer's; until the readers give them, they
-    # are held to what they say today.
-    read <- if (strict && !isTRUE(case$agreed) && !is.na(case$write)) case$write else case$read_today
+    read <- if (is.na(case$write) && !is.null(case$read)) case$read else case$write
     for (name in names(game_readers)) {
       want <- if (name %in% names(case)) case[[name]] else read
-      if (name == "board_size" && strict && !is.null(case$board_size) && !isTRUE(case$agreed)) {
-        want <- case$write
-      }
-      if (name == "board_size" && is.null(case$board_size)) want <- NA
       expect_outcome(outcome_with_message(game_readers[[name]], bad), "ishikor_bad_record", want,
                      paste0(name, ": ", case$what))
     }
