@@ -144,42 +144,19 @@ RcppExport SEXP ishikor_read_records(SEXP sources, SEXP is_path, SEXP encoding, 
 RcppExport SEXP ishikor_game_info(SEXP x, SEXP encoding) {
   return Guard<false>([&]() -> SEXP {
     entry::Sources sources(x, encoding);
-    std::vector<int> source, game, size, nodes, moves, setup, variations;
-    std::vector<std::vector<std::string>> values(12);
-    std::vector<std::vector<bool>> missing(12);
+    entry::InfoRows rows;
     entry::Failures failures;
     entry::Notes notes;
-    const auto row = [&](R_xlen_t i, int index, const record::Info* info) {
-      source.push_back(static_cast<int>(i) + 1);
-      game.push_back(index);
-      for (std::size_t k = 0; k < 12; ++k) {
-        values[k].emplace_back(info != nullptr ? info->value[k] : std::string_view());
-        missing[k].push_back(info == nullptr || !info->present[k]);
-      }
-      size.push_back(info != nullptr ? info->size : NA_INTEGER);
-      nodes.push_back(info != nullptr ? info->nodes : NA_INTEGER);
-      moves.push_back(info != nullptr ? info->moves : NA_INTEGER);
-      setup.push_back(info != nullptr ? info->setup : NA_INTEGER);
-      variations.push_back(info != nullptr ? info->variations : NA_INTEGER);
-    };
     sources.ForEach(
         failures, notes,
         [&](const record::GameView& view, int index, R_xlen_t i) {
           record::Info info;
           const record::Failure failure = record::GameInfo(view, info);
           if (failure) failures.Add(i, index, failure);
-          row(i, index, failure ? nullptr : &info);
+          rows.Add(i, index, failure ? nullptr : &info);
         },
-        [&](R_xlen_t i, int index) { row(i, index, nullptr); });
-    List table;
-    table.Add("source", IntVector(source)).Add("game", IntVector(game));
-    for (std::size_t k = 0; k < 12; ++k) table.Add(record::kInfoIds[k], entry::Strings(values[k], &missing[k]));
-    table.Add("size", IntVector(size))
-        .Add("nodes", IntVector(nodes))
-        .Add("moves", IntVector(moves))
-        .Add("setup", IntVector(setup))
-        .Add("variations", IntVector(variations));
-    return entry::Result(table.Frame(static_cast<R_xlen_t>(source.size())), failures, notes);
+        [&](R_xlen_t i, int index) { rows.Add(i, index, nullptr); });
+    return entry::Result(rows.Wrap(), failures, notes);
   });
 }
 

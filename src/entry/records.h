@@ -9,6 +9,7 @@
 #include "entry/games.h"
 #include "entry/results.h"
 #include "entry/sources.h"
+#include "entry/tables.h"
 #include "entry/values.h"
 
 namespace ishikor {

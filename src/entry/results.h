@@ -57,13 +57,11 @@ inline FailureKind KindOf(const record::Failure& f) {
 enum class NoteKind {
   kEncoding,  // how the text was decoded (a guess, replaced bytes, ...)
   kDamaged,   // the record was repaired to be read
-  kTruncated, // a game was kept up to its illegal move
 };
 inline const char* KindName(NoteKind kind) {
   switch (kind) {
     case NoteKind::kEncoding: return "encoding";
     case NoteKind::kDamaged: return "damaged";
-    case NoteKind::kTruncated: return "truncated";
   }
   return "encoding";
 }

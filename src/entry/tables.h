@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "entry/values.h"
+#include "record/record.h"
 
 namespace ishikor {
 namespace entry {
@@ -95,6 +96,65 @@ inline SEXP ColorLevels() {
   SET_STRING_ELT(out, 1, Rf_mkChar("W"));
   return out;
 }
+
+// The rows of game_info()'s table of raw facts: source (from 1), game, the
+// root values (NA when absent) and the counts of each game; a game without
+// facts (`info` NULL) gives NA beside its source and game.
+class InfoRows {
+ public:
+  void Add(R_xlen_t source, int game, const record::Info* info) {
+    source_.push_back(static_cast<int>(source) + 1);
+    game_.push_back(game);
+    for (std::size_t k = 0; k < 12; ++k) {
+      values_[k].emplace_back(info != nullptr ? info->value[k] : std::string_view());
+      missing_[k].push_back(info == nullptr || !info->present[k]);
+    }
+    size_.push_back(info != nullptr ? info->size : NA_INTEGER);
+    nodes_.push_back(info != nullptr ? info->nodes : NA_INTEGER);
+    moves_.push_back(info != nullptr ? info->moves : NA_INTEGER);
+    setup_.push_back(info != nullptr ? info->setup : NA_INTEGER);
+    variations_.push_back(info != nullptr ? info->variations : NA_INTEGER);
+  }
+  // The same, with the file of the row kept for a "file" column.
+  void Add(R_xlen_t source, int game, SEXP file, const record::Info* info) {
+    files_.push_back(file);
+    Add(source, game, info);
+  }
+  std::size_t size() const { return source_.size(); }
+
+  // The data frame: source, game, (file, when the rows were given theirs),
+  // the root values named by their ids, size, nodes, moves, setup,
+  // variations.
+  SEXP Wrap() const {
+    List table;
+    table.Add("source", IntVector(source_)).Add("game", IntVector(game_));
+    if (!files_.empty()) {
+      SEXP file = Rf_allocVector(STRSXP, static_cast<R_xlen_t>(files_.size()));
+      table.Add("file", file);
+      for (std::size_t i = 0; i < files_.size(); ++i) {
+        SET_STRING_ELT(file, static_cast<R_xlen_t>(i), files_[i]);
+      }
+    }
+    for (std::size_t k = 0; k < 12; ++k) table.Add(record::kInfoIds[k], Strings(values_[k], &missing_[k]));
+    return table.Add("size", IntVector(size_))
+        .Add("nodes", IntVector(nodes_))
+        .Add("moves", IntVector(moves_))
+        .Add("setup", IntVector(setup_))
+        .Add("variations", IntVector(variations_))
+        .Frame(static_cast<R_xlen_t>(size()));
+  }
+  // The older form: the table kept by `keep` (records.h's Keep).
+  template <typename Keeper>
+  SEXP Wrap(Keeper& keep) const {
+    return keep(Wrap());
+  }
+
+ private:
+  std::vector<int> source_, game_, size_, nodes_, moves_, setup_, variations_;
+  std::vector<SEXP> files_;
+  std::vector<std::string> values_[12];
+  std::vector<bool> missing_[12];
+};
 
 }  // namespace entry
 }  // namespace ishikor
