@@ -311,7 +311,7 @@ test_that("game_info: the columns, their types and the factor levels", {
     "handicap", "result", "winner", "margin", "by", "date", "event", "round",
     "place", "rules", "nodes", "moves", "setup", "variations"))
   classes <- vapply(info, function(v) class(v)[1L], "")
-  factors <- c("black", "black_rank", "black_kind", "white", "white_rank",
+  factors <- c("file", "black", "black_rank", "black_kind", "white", "white_rank",
                "white_kind", "result", "winner", "by", "event", "round",
                "place", "rules")
   expect_equal(names(classes)[classes == "factor"], factors)
@@ -363,19 +363,20 @@ test_that("handicap: HA as written, else 0 without setup stones", {
   expect_identical(typed_info(raw)$handicap, c(NA, NA, NA, NA, 4L, 0L))
 })
 
-test_that("text columns made of bytes that are not UTF-8 keep the rest", {
+test_that("text that is not UTF-8 is refused as the writer refuses it; Latin-1 is read", {
   g <- read_sgf(text = "(;PB[Lee]BR[3d]PW[Cho]RE[B+R];B[aa])")
-  bad <- rawToChar(as.raw(c(0x4c, 0x65, 0xe9, 0x20)))   # "Le", a stray byte, a space
-  g$properties$value[g$properties$id == "PB"] <- bad
-  g$properties$value[g$properties$id == "BR"] <- rawToChar(as.raw(c(0x33, 0x64, 0xff)))
-  info <- game_info(g)
-  expect_identical(as.character(info$black), "Le\ufffd")
-  expect_true(validUTF8(levels(info$black_rank)))
-  expect_identical(info$black_level, NA_integer_)
-  expect_identical(as.character(info$winner), "B")
+  bad <- g
+  bad$properties$value[bad$properties$id == "PB"] <- rawToChar(as.raw(c(0x4c, 0x65, 0xe9, 0x20)))
+  info <- suppressWarnings(game_info(bad), classes = "ishikor_failure_warning")
+  expect_identical(nrow(info), 1L)
+  expect_true(is.na(info$black) && is.na(info$winner) && is.na(info$size))
+  expect_match(attr(info, "failures")$message, "not valid UTF-8")
+  expect_error(write_sgf(bad), "not valid UTF-8", class = "ishikor_write_error")
+  expect_error(position(bad), "not valid UTF-8", class = "ishikor_bad_record")
   latin <- iconv("Jos\u00e9", "UTF-8", "latin1")
   g$properties$value[g$properties$id == "PB"] <- latin
   expect_identical(as.character(game_info(g)$black), "Jos\u00e9")
+  expect_identical(as.character(game_info(g)$winner), "B")
 })
 
 test_that("the corpus records give typed facts where they are written", {

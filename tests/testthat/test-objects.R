@@ -26,7 +26,7 @@ test_that("c() of games and collections is a collection with the failures bound"
   expect_length(all, 4L)
   expect_identical(as.character(game_info(all)$black), c("A", "B", "D", "C"))
   expect_identical(attr(all, "failures")$file, paths[c(3L, 4L)])
-  expect_identical(names(attr(all, "failures")), c("file", "message"))
+  expect_true(all(c("file", "game", "kind", "message") %in% names(attr(all, "failures"))))
   # Games alone, and a game first.
   both <- c(single, single)
   expect_s3_class(both, "ishikor_collection")
@@ -80,7 +80,7 @@ test_that("the functions over collections see the same games through the methods
   expect_identical(games[c("#2", "#1")], games[2:1])
   picked <- games[2:3]
   expect_identical(as.character(game_info(picked)$black), c("B", "C"))
-  expect_identical(moves(picked)$point, c("C7", "E5"))
+  expect_identical(as.character(moves(picked)$point), c("C7", "E5"))
   expect_identical(dim(boards(games)), c(9L, 9L, 3L))
   expect_identical(vapply(games, function(g) g$game, 0L), c(1L, 2L, 1L))
   expect_identical(lapply(games, `[[`, "nodes"), lapply(unclass(games), `[[`, "nodes"))
@@ -137,7 +137,7 @@ test_that("summary counts games, sizes, results, moves, dates and failures", {
     "  Handicap:   1 game",
     "  Dates:      1999-12-31 to 2001-02-03"))
   expect_identical(out[8L], "  Failures:   2")
-  expect_match(out[10L], "b.sgf, game 1: its 'parent'", fixed = TRUE)
+  expect_match(out[10L], "b.sgf, game 1: 'parent' is not a vector of node numbers", fixed = TRUE)
   expect_identical(capture.output(printed <- print(s)), out)
   expect_identical(printed, s)
   # No games at all.
@@ -170,13 +170,14 @@ test_that("a collection of games edited into nonsense still prints", {
   expect_false(grepl("\033", out$output, fixed = TRUE))
   lines <- strsplit(out$output, "\n")[[1L]]
   expect_identical(lines[1L], "SGF collection: 10 games")
-  expect_match(lines[3L], "^text +1 +Good +\\? +19 +1 +\\?$")
+  expect_match(lines[3L], "^text +Good +\\? +19 +1 +\\?$")
   # Every game is a row of the table or a line under "Not summed up".
   expect_identical(sum(grepl("^text ", lines)) +
                      sum(grepl("^  \\[[0-9]+\\] ", lines)), 10L)
   expect_true(any(grepl("^  \\[9\\] text, game 2: not a game read by read_sgf\\(\\)$", lines)))
   expect_true(any(grepl("^  \\[10\\] text: not a game read by read_sgf\\(\\)$", lines)))
-  expect_true(any(grepl("^  \\[5\\] text, game 2: its 'properties'", lines)))
+  expect_true(any(grepl("^  \\[5\\] text, game 2: 'properties' is not a data frame", lines)))
+  expect_true(any(grepl("^  \\[2\\] text, game 2: .*not valid UTF-8", lines)))
   expect_silent(capture.output(print(x)))
   # Each broken game alone prints too, naming its failure when it has one.
   for (b in Filter(function(b) inherits(b, "ishikor_game"), broken)) {
@@ -185,7 +186,7 @@ test_that("a collection of games edited into nonsense still prints", {
     expect_true(validUTF8(out$output))
     expect_silent(capture.output(print(b)))
   }
-  expect_match(capture.output(print(broken[[5L]])), "^  Failed: +its 'properties'",
+  expect_match(capture.output(print(broken[[5L]])), "^  Failed: +'properties' is not a data frame",
                all = FALSE)
   expect_silent(s <- summary(x))
   expect_identical(s$games, 10L)
