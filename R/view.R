@@ -43,19 +43,15 @@ view <- function(x, node = NULL, move = NULL, width = NULL, height = NULL,
   if (!requireNamespace("htmlwidgets", quietly = TRUE)) {
     stop_ishikor("view() needs the package htmlwidgets", "ishikor_argument_error")
   }
-  n <- length(x$parent)
   if (!is.null(move)) {
-    if (!is.null(node)) {
-      stop_ishikor("give 'node' or 'move', not both", "ishikor_argument_error")
-    }
+    if (!is.null(node)) argument_error("give 'node' or 'move', not both")
     check_count(move)
-    node <- main_line_node(x, move)
+    # The node of the main line where the move is played, as position()
+    # finds it (an illegal move before it: the node before that move).
+    node <- suppressWarnings(position(x, move = move, illegal = "truncate"),
+                             classes = "ishikor_truncated_warning")$node
   } else if (!is.null(node)) {
-    check_count(node)
-    if (node < 1 || node > n) {
-      stop_ishikor(sprintf("'node' must be a node number from 1 to %d", n),
-                   "ishikor_argument_error")
-    }
+    check_node(node, x)
   }
   # The game travels as one JSON text made natively; the page parses it.
   data <- .Call("ishikor_view_data", x, PACKAGE = "ishikor")

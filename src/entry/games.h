@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -198,6 +199,10 @@ struct GivenGame {
   record::Properties properties;
   SEXP file = NA_STRING;
   int game = NA_INTEGER;
+  // Values made valid UTF-8 by a repairing read (ReadGame with `repair`),
+  // and what was repaired ("" when nothing was).
+  std::deque<std::string> repaired;
+  std::string repairs;
 
   record::GameView View() const { return record::GameView{&parent, &children, &properties}; }
   SgfGameView Sgf() const {
@@ -224,8 +229,9 @@ inline bool Fail(std::string& error, std::string message) {
   return false;
 }
 
-// The conversions of ReadGame, with their messages.
-inline bool Convert(SEXP game, SEXP nodes, GivenGame& out, std::string& error) {
+// The conversions of ReadGame, with their messages. With `repair`, a value
+// that is not valid UTF-8 is read with U+FFFD for its bad bytes, and noted.
+inline bool Convert(SEXP game, SEXP nodes, GivenGame& out, std::string& error, bool repair) {
   if (!Rf_inherits(game, "ishikor_game")) return Fail(error, "it is not a game read by read_sgf()");
   R_xlen_t bad = -1;
   SEXP p = Element(game, "parent");
@@ -258,55 +264,74 @@ inline bool Convert(SEXP game, SEXP nodes, GivenGame& out, std::string& error) {
     }
     out.child_counts.push_back(static_cast<int>(out.children1.size() - before));
   }
-  SEXP props = Element(game, "properties");
-  if (!Rf_inherits(props, "data.frame") || TYPEOF(props) != VECSXP) {
-    return Fail(error, "'properties' is not a data frame");
-  }
-  const char* columns[] = {"node", "id", "value"};
-  SEXP column[3];
-  for (int c = 0; c < 3; ++c) {
-    column[c] = Element(props, columns[c]);
-    if (column[c] == R_NilValue) {
-      return Fail(error, std::string("'properties' has no column '") + columns[c] + "'");
+  // The properties; with `repair` a table that cannot be read is taken as
+  // none, and noted.
+  std::string fault;
+  const auto properties = [&]() -> bool {
+    SEXP props = Element(game, "properties");
+    if (!Rf_inherits(props, "data.frame") || TYPEOF(props) != VECSXP) {
+      return Fail(fault, "'properties' is not a data frame");
     }
-  }
-  for (int c = 0; c < 3; ++c) {
-    SEXP x = column[c];
-    const bool ok = c == 0 ? (TYPEOF(x) == INTSXP && !Rf_isFactor(x)) || TYPEOF(x) == REALSXP
-                           : TYPEOF(x) == STRSXP;
-    if (!ok) {
-      return Fail(error, std::string("column '") + columns[c] + "' of properties must be " +
-                             (c == 0 ? "node numbers" : "character") + ", not " + ClassOf(x));
+    const char* columns[] = {"node", "id", "value"};
+    SEXP column[3];
+    for (int c = 0; c < 3; ++c) {
+      column[c] = Element(props, columns[c]);
+      if (column[c] == R_NilValue) {
+        return Fail(fault, std::string("'properties' has no column '") + columns[c] + "'");
+      }
     }
-  }
-  const R_xlen_t rows = XLENGTH(column[0]);
-  if (XLENGTH(column[1]) != rows || XLENGTH(column[2]) != rows) {
-    return Fail(error, "the columns of 'properties' differ in length");
-  }
-  out.node1.reserve(static_cast<std::size_t>(rows));
-  out.id.reserve(static_cast<std::size_t>(rows));
-  out.value.reserve(static_cast<std::size_t>(rows));
-  const auto row = [](R_xlen_t r) { return "row " + std::to_string(r + 1) + " of properties"; };
-  if (!WholeNumbers(column[0], false, out.node1, bad)) {
-    return Fail(error, row(bad) + " has node " + FormatDouble(REAL(column[0])[bad]) +
-                           ", not a node number");
-  }
-  for (R_xlen_t r = 0; r < rows; ++r) {
-    SEXP a = STRING_ELT(column[1], r);
-    if (a == NA_STRING) return Fail(error, row(r) + " has id NA");
-    out.id.push_back(std::string_view(CHAR(a), static_cast<std::size_t>(LENGTH(a))));
-  }
-  for (R_xlen_t r = 0; r < rows; ++r) {
-    SEXP v = STRING_ELT(column[2], r);
-    if (v == NA_STRING) return Fail(error, row(r) + " has value NA");
-    std::string_view text = View(v);
-    if (!record::ValidUtf8(text)) {
-      const int node = out.node1[static_cast<std::size_t>(r)];
-      return Fail(error, row(r) + " (" + std::string(out.id[static_cast<std::size_t>(r)]) +
-                             " at node " + (node == NA_INTEGER ? std::string("NA") : std::to_string(node)) +
-                             ") holds a value that is not valid UTF-8");
+    for (int c = 0; c < 3; ++c) {
+      SEXP x = column[c];
+      const bool ok = c == 0 ? (TYPEOF(x) == INTSXP && !Rf_isFactor(x)) || TYPEOF(x) == REALSXP
+                             : TYPEOF(x) == STRSXP;
+      if (!ok) {
+        return Fail(fault, std::string("column '") + columns[c] + "' of properties must be " +
+                               (c == 0 ? "node numbers" : "character") + ", not " + ClassOf(x));
+      }
     }
-    out.value.push_back(text);
+    const R_xlen_t rows = XLENGTH(column[0]);
+    if (XLENGTH(column[1]) != rows || XLENGTH(column[2]) != rows) {
+      return Fail(fault, "the columns of 'properties' differ in length");
+    }
+    out.node1.reserve(static_cast<std::size_t>(rows));
+    out.id.reserve(static_cast<std::size_t>(rows));
+    out.value.reserve(static_cast<std::size_t>(rows));
+    const auto row = [](R_xlen_t r) { return "row " + std::to_string(r + 1) + " of properties"; };
+    if (!WholeNumbers(column[0], false, out.node1, bad)) {
+      return Fail(fault, row(bad) + " has node " + FormatDouble(REAL(column[0])[bad]) +
+                             ", not a node number");
+    }
+    for (R_xlen_t r = 0; r < rows; ++r) {
+      SEXP a = STRING_ELT(column[1], r);
+      if (a == NA_STRING) return Fail(fault, row(r) + " has id NA");
+      out.id.push_back(std::string_view(CHAR(a), static_cast<std::size_t>(LENGTH(a))));
+    }
+    for (R_xlen_t r = 0; r < rows; ++r) {
+      SEXP v = STRING_ELT(column[2], r);
+      if (v == NA_STRING) return Fail(fault, row(r) + " has value NA");
+      std::string_view text = View(v);
+      if (!record::ValidUtf8(text)) {
+        const int node = out.node1[static_cast<std::size_t>(r)];
+        std::string bad_text = row(r) + " (" + std::string(out.id[static_cast<std::size_t>(r)]) +
+                            " at node " + (node == NA_INTEGER ? std::string("NA") : std::to_string(node)) +
+                            ") holds a value that is not valid UTF-8";
+        if (!repair) return Fail(fault, std::move(fault));
+        record::Decoded fixed;
+        record::DecodeAs(text, "UTF-8", fixed);
+        out.repaired.push_back(std::move(fixed.text));
+        text = out.repaired.back();
+        if (out.repairs.empty()) out.repairs = std::move(bad_text) + ": shown with U+FFFD";
+      }
+      out.value.push_back(text);
+    }
+    return true;
+  };
+  if (!properties()) {
+    if (!repair) return Fail(error, std::move(fault));
+    out.node1.clear();
+    out.id.clear();
+    out.value.clear();
+    out.repairs = fault + ": shown without its properties";
   }
   out.keep_all = nodes == R_NilValue;
   if (!out.keep_all) {
@@ -341,15 +366,10 @@ inline void GivenPlace(SEXP game, SEXP& file, int& index) {
 // Which check refused a game object.
 enum class Refusal { kNone, kObject, kTree };
 
-// Reads a game object (and, for the writer, the set of nodes to keep:
-// NULL for all): its class and parts, then its tree, its kept nodes and its
-// property rows (ids upper-case letters, every row at a node of the game),
-// with the writer's messages. `error` names the first fault.
-inline Refusal ReadGame(SEXP game, SEXP nodes, GivenGame& out, std::string& error) {
-  GivenPlace(game, out.file, out.game);
-  if (!detail::Convert(game, nodes, out, error)) return Refusal::kObject;
-  error = CheckSgfGame(out.Sgf());
-  if (!error.empty()) return Refusal::kTree;
+namespace detail {
+
+// The parts of a converted game counted from 0, for the routines of record/.
+inline void CountFromZero(GivenGame& out) {
   const std::size_t n = out.parent1.size();
   out.parent.resize(n);
   for (std::size_t i = 0; i < n; ++i) out.parent[i] = out.parent1[i] - 1;
@@ -365,6 +385,29 @@ inline Refusal ReadGame(SEXP game, SEXP nodes, GivenGame& out, std::string& erro
   for (std::size_t r = 0; r < rows; ++r) out.properties.node[r] = out.node1[r] - 1;
   out.properties.id = out.id;
   out.properties.value = out.value;
+}
+
+}  // namespace detail
+
+// Reads a game object (and, for the writer, the set of nodes to keep:
+// NULL for all): its class and parts, then its tree, its kept nodes and its
+// property rows (ids upper-case letters, every row at a node of the game),
+// with the writer's messages. `error` names the first fault.
+//
+// With `repair` (for showing a game as far as it can be), values that are
+// not valid UTF-8 are read repaired (GivenGame::repairs says which first),
+// and a game refused for its tree still has its parts counted from 0, for
+// the caller to make what it can of them.
+inline Refusal ReadGame(SEXP game, SEXP nodes, GivenGame& out, std::string& error,
+                        bool repair = false) {
+  GivenPlace(game, out.file, out.game);
+  if (!detail::Convert(game, nodes, out, error, repair)) return Refusal::kObject;
+  error = CheckSgfGame(out.Sgf());
+  if (!error.empty()) {
+    if (repair) detail::CountFromZero(out);
+    return Refusal::kTree;
+  }
+  detail::CountFromZero(out);
   return Refusal::kNone;
 }
 

@@ -1,7 +1,8 @@
 // The entry point of the interactive viewer: a game's view data (view/) as
 // the JSON text view() hands to the page.
 #include "entry/frame.h"
-#include "entry/records.h"
+#include "entry/games.h"
+#include "entry/values.h"
 #include "ishikor.h"
 
 #include "view/view.h"
@@ -17,9 +18,14 @@ RcppExport SEXP ishikor_view_data(SEXP game) {
     std::string error;
     view::ViewData data;
     std::vector<std::string> notes;
-    if (entry::FromR(game, given, error)) {
+    // The one reader of game objects, repairing: values that are not UTF-8
+    // are shown with U+FFFD, and a tree that does not hold together is
+    // mended as far as its parts agree.
+    const entry::Refusal refusal = entry::ReadGame(game, R_NilValue, given, error, true);
+    if (refusal == entry::Refusal::kNone) {
       view::ViewGame(given.View(), data);
-    } else if (view::RepairTree(given.parent, given.children, given.properties, notes) &&
+    } else if (refusal == entry::Refusal::kTree &&
+               view::RepairTree(given.parent, given.children, given.properties, notes) &&
                !record::CheckGame(given.View())) {
       view::ViewGame(given.View(), data);
       std::string note = "the game's tree is broken (" + error + "): shown as far as its parts agree";
@@ -28,10 +34,13 @@ RcppExport SEXP ishikor_view_data(SEXP game) {
     } else {
       view::FaultOnly(error, data);
     }
+    if (!given.repairs.empty() && refusal != entry::Refusal::kObject) {
+      view::NoteFault(given.repairs, data);
+    }
     const std::string json = view::ViewJson(data);
     Rcpp::Shield<SEXP> text(Rf_allocVector(STRSXP, 1));
     SET_STRING_ELT(text, 0, entry::Utf8(json));
-    return entry::RList({"json"}, {text});
+    return entry::List().Add("json", text).Make();
   });
 }
 

@@ -166,15 +166,18 @@ test_that("tables of collections and paths: file and game columns, one board per
   expect_equal(plain(info[c("file", "game")]), plain(attr(b, "games")))
   counts <- do.call(rbind, lapply(models, function(m) as.data.frame(m$counts)))
   expect_equal(plain(info[names(counts)]), counts)
-  # A game the model cannot replay (a stone on a stone at move 3) gives no
-  # moves and a board of NA, between good games, and is named once.
+  # A game the model cannot replay (a stone on a stone at move 3) keeps its
+  # moves before the illegal one, between good games, and is named once.
   writeLines(c(texts[1], "(;SZ[9];B[aa];W[bb];B[bb])", texts[2]), files[3])
   illegal <- read_sgf(files[3])[[2]]
   expect_true(model_game(illegal)$failed)
   expect_warning(m <- moves(files[3]), "game 2: move 3 (node 4): B[bb] on an occupied point",
                  fixed = TRUE, class = "ishikor_failure_warning")
-  expect_equal(plain(m), want[want$file == files[1], ] |>
-                 transform(file = files[3], game = ifelse(game == 1L, 1L, 3L)) |> plain())
+  kept <- want[want$file == files[1], ] |> transform(file = files[3], game = ifelse(game == 1L, 1L, 3L))
+  before <- kept[1:2, ]
+  before[] <- list(files[3], 2L, 2:3, 1:2, c("B", "W"), 1:2, 1:2, c("A9", "B8"), 0L)
+  expected <- rbind(kept[kept$game == 1L, ], before, kept[kept$game == 3L, ])
+  expect_equal(plain(m), plain(expected))
   expect_equal(plain(attr(m, "failures")[c("file", "game")]),
                data.frame(file = files[3], game = 2L, stringsAsFactors = FALSE))
   # Its boards up to the move before are those of the model; the final

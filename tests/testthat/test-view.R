@@ -86,7 +86,8 @@ test_that("a broken game shows every node it can, its faults named", {
   bad$properties$value[2L] <- "Jos\xe9"
   data <- view_data(bad)
   expect_equal(data$size, 19L)
-  expect_match(data$fault_message, "shown on 19 lines")
+  expect_match(data$fault_message, "shown on 19 lines", all = FALSE)
+  expect_match(data$fault_message, "not valid UTF-8: shown with U\\+FFFD", all = FALSE)
   expect_true(validUTF8(data$comment[1L]))
   expect_equal(data$comment[1L], "Jos\ufffd")
 })
@@ -131,7 +132,7 @@ test_that("a game whose tree does not hold together is shown as far as its parts
   lost <- g
   lost$children[[2L]] <- integer(0)
   data <- view_data(lost)
-  expect_match(data$fault_message[1L], "^the game's tree is broken \\(the game's parent and children")
+  expect_match(data$fault_message[1L], "^the game's tree is broken \\(node 3 has parent 2, but children\\[\\[2\\]\\] does not list it")
   expect_equal(data$parent + 1L, c(0L, g$parent[-1L]))
   boards <- view_boards(data)
   for (k in seq_along(g$parent)) {
@@ -153,7 +154,7 @@ test_that("a game whose tree does not hold together is shown as far as its parts
   data <- view_data(bare)
   expect_length(data$parent, 9L)
   expect_length(data$change_point, 0L)
-  expect_match(data$fault_message[1L], "its 'properties' is not a data frame")
+  expect_match(data$fault_message[1L], "'properties' is not a data frame: shown without its properties")
   # No game at all.
   for (nothing in list(list(), NULL, 1:3, list(parent = integer(), children = list()))) {
     data <- view_data(nothing)
