@@ -315,7 +315,7 @@ inline bool Convert(SEXP game, SEXP nodes, GivenGame& out, std::string& error, b
         std::string bad_text = row(r) + " (" + std::string(out.id[static_cast<std::size_t>(r)]) +
                             " at node " + (node == NA_INTEGER ? std::string("NA") : std::to_string(node)) +
                             ") holds a value that is not valid UTF-8";
-        if (!repair) return Fail(fault, std::move(fault));
+        if (!repair) return Fail(fault, std::move(bad_text));
         record::Decoded fixed;
         record::DecodeAs(text, "UTF-8", fixed);
         out.repaired.push_back(std::move(fixed.text));
