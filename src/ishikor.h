@@ -37,6 +37,15 @@ SEXP ishikor_replay(SEXP game);
 SEXP ishikor_stones(SEXP game, SEXP nodes);
 SEXP ishikor_write_sgf(SEXP games, SEXP nodes);
 
+// Searching a collection (entry/search.cpp).
+SEXP ishikor_game_index(SEXP x, SEXP encoding);
+SEXP ishikor_index_checksum(SEXP check_boards, SEXP check_stream);
+SEXP ishikor_find_pattern(SEXP size, SEXP count, SEXP changes, SEXP boards, SEXP check_boards,
+                          SEXP check_stream, SEXP checksum, SEXP cells, SEXP width, SEXP height,
+                          SEXP where, SEXP both);
+SEXP ishikor_duplicate_games(SEXP size, SEXP count, SEXP changes, SEXP boards, SEXP check_boards,
+                             SEXP check_stream, SEXP checksum);
+
 #ifdef __cplusplus
 }
 #endif

@@ -652,6 +652,58 @@ struct GamesToWrite {
   }
 };
 
+// ---------------------------------------------------------------------------
+// Game facts
+
+// The rows of game_info()'s table of raw facts: source (from 1), game, file,
+// the root values (NA when absent) and the counts of each game; a game
+// without facts gives NA beside its source, game and file.
+struct InfoRows {
+  std::vector<int> source, game, size, nodes, moves, setup, variations;
+  std::vector<SEXP> files;
+  std::vector<std::vector<std::string>> values = std::vector<std::vector<std::string>>(12);
+  std::vector<std::vector<bool>> missing = std::vector<std::vector<bool>>(12);
+
+  void Add(R_xlen_t i, int index, SEXP file, const record::Info* info) {
+    source.push_back(static_cast<int>(i) + 1);
+    game.push_back(index);
+    files.push_back(file);
+    for (std::size_t k = 0; k < 12; ++k) {
+      values[k].emplace_back(info != nullptr ? info->value[k] : std::string_view());
+      missing[k].push_back(info == nullptr || !info->present[k]);
+    }
+    size.push_back(info != nullptr ? info->size : NA_INTEGER);
+    nodes.push_back(info != nullptr ? info->nodes : NA_INTEGER);
+    moves.push_back(info != nullptr ? info->moves : NA_INTEGER);
+    setup.push_back(info != nullptr ? info->setup : NA_INTEGER);
+    variations.push_back(info != nullptr ? info->variations : NA_INTEGER);
+  }
+
+  // The data frame (protected by `keep`).
+  SEXP Wrap(Keep& keep) const {
+    std::vector<const char*> names{"source", "game", "file"};
+    std::vector<SEXP> columns{keep(IntVector(source)), keep(IntVector(game))};
+    SEXP file_column = keep(Rf_allocVector(STRSXP, static_cast<R_xlen_t>(files.size())));
+    for (std::size_t i = 0; i < files.size(); ++i) {
+      SET_STRING_ELT(file_column, static_cast<R_xlen_t>(i), files[i]);
+    }
+    columns.push_back(file_column);
+    for (std::size_t k = 0; k < 12; ++k) {
+      names.push_back(record::kInfoIds[k]);
+      columns.push_back(keep(Strings(values[k], &missing[k])));
+    }
+    const char* counts[] = {"size", "nodes", "moves", "setup", "variations"};
+    const std::vector<int>* count_values[] = {&size, &nodes, &moves, &setup, &variations};
+    for (std::size_t k = 0; k < 5; ++k) {
+      names.push_back(counts[k]);
+      columns.push_back(keep(IntVector(*count_values[k])));
+    }
+    SEXP table = keep(RList(names, columns));
+    MakeDataFrame(table, static_cast<R_xlen_t>(source.size()));
+    return table;
+  }
+};
+
 }  // namespace entry
 }  // namespace ishikor
 

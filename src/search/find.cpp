@@ -1,0 +1,365 @@
+// Where a pattern arises in the games of an index (see search.h): its
+// placements on each board size, a filter of each game's placements by the
+// game's bit boards, and a replay of the stream with a count of unmet
+// demands per placement.
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "search/search.h"
+
+namespace ishikor {
+namespace search {
+
+namespace {
+
+// Symmetry s (0 to 7, reported as s + 1): the pattern transposed (rows
+// become columns) when s & 4, then mirrored left-right when s & 1 and
+// top-bottom when s & 2.
+constexpr int kFlipX = 1, kFlipY = 2, kTranspose = 4;
+
+// Demands on the edges: top, bottom, left, right; 1 must touch, -1 must
+// not, 0 either.
+enum { kTop, kBottom, kLeft, kRight };
+
+unsigned char SwapColours(unsigned char m) {
+  return static_cast<unsigned char>((m & 1) | (m & 2) << 1 | (m & 4) >> 1);
+}
+
+// The pattern under one symmetry, colours as given or reversed.
+struct Variant {
+  int symmetry = 0;
+  bool swapped = false;
+  int w = 0, h = 0;
+  std::vector<unsigned char> grid;  // h rows of w cells, as placed
+  std::vector<std::pair<int, int>> black, white;  // cells (a, b) that need a stone
+  int edge[4] = {0, 0, 0, 0};
+};
+
+std::vector<Variant> MakeVariants(const Pattern& p) {
+  int canonical[4];
+  switch (p.where) {
+    case Pattern::kCorner: canonical[kTop] = 1, canonical[kLeft] = 1, canonical[kBottom] = 0, canonical[kRight] = 0; break;
+    case Pattern::kSide: canonical[kTop] = 1, canonical[kLeft] = -1, canonical[kRight] = -1, canonical[kBottom] = 0; break;
+    case Pattern::kCenter: canonical[kTop] = canonical[kBottom] = canonical[kLeft] = canonical[kRight] = -1; break;
+    default: canonical[kTop] = canonical[kBottom] = canonical[kLeft] = canonical[kRight] = 1; break;
+  }
+  std::vector<Variant> out;
+  for (int swapped = 0; swapped < (p.both ? 2 : 1); ++swapped) {
+    for (int s = 0; s < 8; ++s) {
+      Variant v;
+      v.symmetry = s;
+      v.swapped = swapped != 0;
+      const bool t = (s & kTranspose) != 0;
+      v.w = t ? p.height : p.width;
+      v.h = t ? p.width : p.height;
+      v.grid.assign(static_cast<std::size_t>(v.w * v.h), 7);
+      for (int j = 0; j < p.height; ++j) {
+        for (int i = 0; i < p.width; ++i) {
+          int a = t ? j : i, b = t ? i : j;
+          if (s & kFlipX) a = v.w - 1 - a;
+          if (s & kFlipY) b = v.h - 1 - b;
+          unsigned char m = p.cells[static_cast<std::size_t>(j * p.width + i)];
+          if (v.swapped) m = SwapColours(m);
+          v.grid[static_cast<std::size_t>(b * v.w + a)] = m;
+        }
+      }
+      for (int b = 0; b < v.h; ++b) {
+        for (int a = 0; a < v.w; ++a) {
+          const unsigned char m = v.grid[static_cast<std::size_t>(b * v.w + a)];
+          if (m == 2) v.black.emplace_back(a, b);
+          if (m == 4) v.white.emplace_back(a, b);
+        }
+      }
+      int e[4] = {canonical[kTop], canonical[kBottom], canonical[kLeft], canonical[kRight]};
+      if (t) {
+        const int top = e[kTop], bottom = e[kBottom];
+        e[kTop] = e[kLeft];
+        e[kBottom] = e[kRight];
+        e[kLeft] = top;
+        e[kRight] = bottom;
+      }
+      if (s & kFlipX) std::swap(e[kLeft], e[kRight]);
+      if (s & kFlipY) std::swap(e[kTop], e[kBottom]);
+      std::copy(e, e + 4, v.edge);
+      out.push_back(std::move(v));
+    }
+  }
+  return out;
+}
+
+struct Placement {
+  int variant, ox, oy;
+};
+
+// The placements of every variant on one board size.
+struct Plan {
+  bool built = false;
+  std::vector<std::uint64_t> ox_mask;        // per variant: allowed column offsets
+  std::vector<std::vector<int>> oys;         // per variant: allowed row offsets
+  std::vector<std::vector<int>> id;          // per variant: [oy * size + ox] -> placement, -1
+  std::vector<Placement> placements;
+};
+
+bool Allowed(int demand, bool touches) { return demand == 0 || (demand == 1) == touches; }
+
+void BuildPlan(const std::vector<Variant>& variants, int size, Plan& plan) {
+  plan.built = true;
+  const std::size_t nv = variants.size();
+  plan.ox_mask.assign(nv, 0);
+  plan.oys.assign(nv, {});
+  plan.id.assign(nv, {});
+  std::vector<std::vector<bool>> oy_ok(nv, std::vector<bool>(static_cast<std::size_t>(size), false));
+  for (std::size_t v = 0; v < nv; ++v) {
+    const Variant& var = variants[v];
+    if (var.w > size || var.h > size) continue;
+    for (int ox = 0; ox + var.w <= size; ++ox) {
+      if (Allowed(var.edge[kLeft], ox == 0) && Allowed(var.edge[kRight], ox + var.w == size)) {
+        plan.ox_mask[v] |= std::uint64_t{1} << ox;
+      }
+    }
+    for (int oy = 0; oy + var.h <= size; ++oy) {
+      if (Allowed(var.edge[kTop], oy == 0) && Allowed(var.edge[kBottom], oy + var.h == size)) {
+        plan.oys[v].push_back(oy);
+        oy_ok[v][static_cast<std::size_t>(oy)] = true;
+      }
+    }
+  }
+  for (std::size_t v = 0; v < nv; ++v) {
+    if (!plan.ox_mask[v] || plan.oys[v].empty()) continue;
+    // Earlier variants with the same cells: a placement one of them has is
+    // the same placement.
+    std::vector<std::size_t> same;
+    for (std::size_t u = 0; u < v; ++u) {
+      if (variants[u].w == variants[v].w && variants[u].h == variants[v].h &&
+          variants[u].grid == variants[v].grid) {
+        same.push_back(u);
+      }
+    }
+    plan.id[v].assign(static_cast<std::size_t>(size * size), -1);
+    for (const int oy : plan.oys[v]) {
+      for (int ox = 0; ox < size; ++ox) {
+        if (!(plan.ox_mask[v] >> ox & 1)) continue;
+        bool dropped = false;
+        for (const std::size_t u : same) {
+          dropped = dropped || ((plan.ox_mask[u] >> ox & 1) && oy_ok[u][static_cast<std::size_t>(oy)]);
+        }
+        if (dropped) continue;
+        plan.id[v][static_cast<std::size_t>(oy * size + ox)] = static_cast<int>(plan.placements.size());
+        plan.placements.push_back(Placement{static_cast<int>(v), ox, oy});
+      }
+    }
+  }
+}
+
+// A game's rows of bit boards (black, then white).
+void ReadRows(const unsigned char* at, int size, std::vector<std::uint64_t>& rows) {
+  rows.resize(static_cast<std::size_t>(2 * size));
+  std::memcpy(rows.data(), at, rows.size() * 8);
+}
+
+// The placements of `plan` that the bit boards allow, in placement order.
+void Candidates(const std::vector<Variant>& variants, const Plan& plan, int size,
+                const std::vector<std::uint64_t>& rows, std::vector<int>& out) {
+  out.clear();
+  const std::uint64_t* black = rows.data();
+  const std::uint64_t* white = rows.data() + size;
+  for (std::size_t v = 0; v < variants.size(); ++v) {
+    if (plan.id[v].empty()) continue;
+    const Variant& var = variants[v];
+    for (const int oy : plan.oys[v]) {
+      std::uint64_t m = plan.ox_mask[v];
+      for (std::size_t k = 0; k < var.black.size() && m; ++k) {
+        m &= black[oy + var.black[k].second] >> var.black[k].first;
+      }
+      for (std::size_t k = 0; k < var.white.size() && m; ++k) {
+        m &= white[oy + var.white[k].second] >> var.white[k].first;
+      }
+      while (m) {
+        const int ox = __builtin_ctzll(m);
+        m &= m - 1;
+        const int id = plan.id[v][static_cast<std::size_t>(oy * size + ox)];
+        if (id >= 0) out.push_back(id);
+      }
+    }
+  }
+}
+
+// Replays one game for its candidate placements.
+class Replay {
+ public:
+  void Run(const std::int32_t* stream, std::size_t n, int size, const std::vector<Variant>& variants,
+           const Plan& plan, const std::vector<int>& candidates, int game, Hits& hits) {
+    const auto cells = static_cast<std::size_t>(size * size);
+    const std::size_t m = candidates.size();
+    // Who watches each point: CSR over the points, entries (candidate << 3 | demand).
+    // Calls cell(candidate, point, demand) for every cell that demands something.
+    auto each_cell = [&](auto cell) {
+      for (std::size_t c = 0; c < m; ++c) {
+        const Placement& p = plan.placements[static_cast<std::size_t>(candidates[c])];
+        const Variant& v = variants[static_cast<std::size_t>(p.variant)];
+        for (int b = 0; b < v.h; ++b) {
+          for (int a = 0; a < v.w; ++a) {
+            const unsigned char d = v.grid[static_cast<std::size_t>(b * v.w + a)];
+            if (d != 7) cell(c, static_cast<std::size_t>((p.oy + b) * size + p.ox + a), d);
+          }
+        }
+      }
+    };
+    start_.assign(cells + 1, 0);
+    unmet_.assign(m, 0);
+    each_cell([&](std::size_t c, std::size_t point, unsigned char d) {
+      ++start_[point + 1];
+      if (!(d & 1)) ++unmet_[c];
+    });
+    for (std::size_t k = 0; k < cells; ++k) start_[k + 1] += start_[k];
+    watch_.resize(start_[cells]);
+    fill_.assign(start_.begin(), start_.end() - 1);
+    each_cell([&](std::size_t c, std::size_t point, unsigned char d) {
+      watch_[fill_[point]++] = static_cast<std::uint32_t>(c) << 3 | d;
+    });
+    board_.assign(cells, 0);
+    matched_.assign(m, 0);
+    stamp_.assign(m, 0);
+    touched_.clear();
+    moves_.clear();
+    const std::size_t first_hit = hits.size();
+    int move = 0, node = 1, jump = 0;
+    auto close = [&]() {
+      found_.clear();
+      if (move == 0) {
+        for (std::size_t c = 0; c < m; ++c) {
+          if (unmet_[c] == 0) found_.push_back(static_cast<int>(c));
+          matched_[c] = unmet_[c] == 0;
+          stamp_[c] = 0;
+        }
+        touched_.clear();
+      } else {
+        for (const int c : touched_) {
+          const auto k = static_cast<std::size_t>(c);
+          stamp_[k] = 0;
+          const bool now = unmet_[k] == 0;
+          if (now && !matched_[k]) found_.push_back(c);
+          matched_[k] = now;
+        }
+        touched_.clear();
+        std::sort(found_.begin(), found_.end());
+      }
+      for (const int c : found_) {
+        const Placement& p = plan.placements[static_cast<std::size_t>(candidates[static_cast<std::size_t>(c)])];
+        const Variant& v = variants[static_cast<std::size_t>(p.variant)];
+        hits.game.push_back(game);
+        hits.move.push_back(move);
+        hits.node.push_back(node);
+        hits.swapped.push_back(v.swapped ? 1 : 0);
+        hits.symmetry.push_back(v.symmetry + 1);
+        hits.x.push_back(p.ox + ((v.symmetry & kFlipX) ? v.w - 1 : 0) + 1);
+        hits.y.push_back(p.oy + ((v.symmetry & kFlipY) ? v.h - 1 : 0) + 1);
+        placement_.push_back(candidates[static_cast<std::size_t>(c)]);
+      }
+    };
+    for (std::size_t i = 0; i < n; ++i) {
+      const auto e = static_cast<std::uint32_t>(stream[i]);
+      const unsigned x = e & 63, y = e >> 6 & 63, value = e >> 12 & 3;
+      if (value == 3) {
+        jump += static_cast<int>(e >> 15 & 0xFFFF);
+        continue;
+      }
+      if (e >> 14 & 1) {
+        close();
+        ++move;
+        node += jump + static_cast<int>(e >> 15 & 0xFFFF);
+        jump = 0;
+        moves_.push_back(static_cast<int>(x | y << 6 | value << 12));
+      }
+      if (x == 0 || x > static_cast<unsigned>(size) || y == 0 || y > static_cast<unsigned>(size)) continue;
+      const std::size_t at = (y - 1) * static_cast<std::size_t>(size) + (x - 1);
+      const unsigned old = board_[at];
+      if (old == value) continue;
+      board_[at] = static_cast<unsigned char>(value);
+      for (std::size_t w = start_[at]; w < start_[at + 1]; ++w) {
+        const std::uint32_t c = watch_[w] >> 3, d = watch_[w] & 7;
+        const int before = d >> old & 1, after = d >> value & 1;
+        if (before == after) continue;
+        unmet_[c] += before - after;
+        if (!stamp_[c]) {
+          stamp_[c] = 1;
+          touched_.push_back(static_cast<int>(c));
+        }
+      }
+    }
+    close();
+    // The continuation of each hit: the first later move inside its placement.
+    for (std::size_t h = first_hit; h < hits.size(); ++h) {
+      const Placement& p = plan.placements[static_cast<std::size_t>(placement_[h - first_hit])];
+      const Variant& v = variants[static_cast<std::size_t>(p.variant)];
+      int found = 0;
+      for (std::size_t j = static_cast<std::size_t>(hits.move[h]); j < moves_.size(); ++j) {
+        const int mx = (moves_[j] & 63) - 1, my = (moves_[j] >> 6 & 63) - 1;
+        if (mx >= p.ox && mx < p.ox + v.w && my >= p.oy && my < p.oy + v.h) {
+          found = static_cast<int>(j) + 1;
+          int a = mx - p.ox, b = my - p.oy;
+          if (v.symmetry & kFlipX) a = v.w - 1 - a;
+          if (v.symmetry & kFlipY) b = v.h - 1 - b;
+          if (v.symmetry & kTranspose) std::swap(a, b);
+          hits.next_move.push_back(found);
+          hits.next_color.push_back(moves_[j] >> 12 & 3);
+          hits.next_x.push_back(mx + 1);
+          hits.next_y.push_back(my + 1);
+          hits.next_cell_x.push_back(a + 1);
+          hits.next_cell_y.push_back(b + 1);
+          break;
+        }
+      }
+      if (!found) {
+        for (std::vector<int>* col : {&hits.next_move, &hits.next_color, &hits.next_x, &hits.next_y,
+                                      &hits.next_cell_x, &hits.next_cell_y}) {
+          col->push_back(0);
+        }
+      }
+    }
+    placement_.clear();
+  }
+
+ private:
+  std::vector<std::size_t> start_, fill_;
+  std::vector<std::uint32_t> watch_;
+  std::vector<int> unmet_, touched_, found_, moves_, placement_;
+  std::vector<unsigned char> board_, matched_, stamp_;
+};
+
+}  // namespace
+
+std::string FindPattern(const IndexView& index, const Pattern& pattern, Hits& hits) {
+  std::vector<std::size_t> first;
+  const std::string wrong = CheckIndex(index, false, first);
+  if (!wrong.empty()) return wrong;
+  const std::vector<Variant> variants = MakeVariants(pattern);
+  std::vector<Plan> plans(kMaxSize + 1);
+  std::vector<std::uint64_t> rows;
+  std::vector<int> candidates;
+  Replay replay;
+  std::size_t at = 0;
+  for (std::size_t g = 0; g < index.games; ++g) {
+    const int size = index.size[g];
+    const unsigned char* boards = index.boards + at;
+    at += 16 * static_cast<std::size_t>(size);
+    Plan& plan = plans[static_cast<std::size_t>(size)];
+    if (!plan.built) BuildPlan(variants, size, plan);
+    if (plan.placements.empty()) continue;
+    ReadRows(boards, size, rows);
+    Candidates(variants, plan, size, rows, candidates);
+    if (candidates.empty()) continue;
+    if (!StreamIntact(index, g, first)) {
+      return "the change stream of game " + std::to_string(g + 1) + " does not match its checksum";
+    }
+    replay.Run(index.stream + first[g], first[g + 1] - first[g], size, variants, plan, candidates,
+               static_cast<int>(g), hits);
+  }
+  return std::string();
+}
+
+}  // namespace search
+}  // namespace ishikor
