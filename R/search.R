@@ -113,7 +113,8 @@ native_index <- function(routine, x, ...) {
 
 # An index of `x`: itself (checked), or built from what game_index() takes.
 as_index <- function(x) {
-  if (inherits(x, "ishikor_index")) check_index(x) else game_index(x, progress = FALSE)
+  looks <- is.list(x) && !is.object(x) && all(c("games", "changes") %in% names(x))
+  if (inherits(x, "ishikor_index") || looks) check_index(x) else game_index(x, progress = FALSE)
 }
 
 #' @rdname game_index

@@ -19,7 +19,7 @@ model_swap <- c("." = ".", "X" = "O", "O" = "X", "*" = "*", "x" = "o", "o" = "x"
 model_placements <- function(rows, where, size, both) {
   m <- do.call(rbind, strsplit(rows, "", fixed = TRUE))
   out <- list()
-  keys <- character()
+  keys <- new.env(hash = TRUE)
   for (swapped in if (both) c(FALSE, TRUE) else FALSE) {
     for (s in 0:7) {
       g <- if (swapped) matrix(model_swap[m], nrow(m)) else m
@@ -42,8 +42,8 @@ model_placements <- function(rows, where, size, both) {
         for (ox in 0:(size - w)) {
           if (!ok(e[3], ox == 0) || !ok(e[4], ox + w == size)) next
           key <- paste(ox, oy, w, h, paste(g, collapse = ""))
-          if (key %in% keys) next
-          keys <- c(keys, key)
+          if (!is.null(keys[[key]])) next
+          keys[[key]] <- TRUE
           out[[length(out) + 1L]] <- list(grid = g, ox = ox, oy = oy, swapped = swapped,
                                            symmetry = s + 1L,
                                            x = ox + if (bitwAnd(s, 1L)) w else 1L,
@@ -70,10 +70,9 @@ model_game_hits <- function(b, mv, rows, where, both) {
     ys <- p$oy + seq_len(h)
     xs <- p$ox + seq_len(w)
     demand <- match(as.vector(p$grid), rownames(model_allows))
-    match <- vapply(seq_len(positions), function(j) {
-      states <- b[ys, xs, j]
-      all(model_allows[cbind(demand, as.vector(states) + 1L)])
-    }, NA)
+    states <- b[ys, xs, , drop = FALSE]  # cells in column-major order, then positions
+    ok <- model_allows[cbind(rep(demand, positions), as.vector(states) + 1L)]
+    match <- colSums(matrix(ok, h * w)) == h * w
     arise <- which(match & !c(FALSE, match[-positions])) - 1L
     for (move in arise) {
       nxt <- played[played$move > move & played$x %in% xs & played$y %in% ys, ][1, ]
