@@ -67,8 +67,8 @@ RcppExport SEXP ishikor_game_index(SEXP x, SEXP encoding) {
         [&](R_xlen_t i, int index, const std::string& message) { failures.Add(i, index, message); });
     entry::Keep keep;
     SEXP info = rows.Wrap(keep);
-    SEXP boards = keep(Rf_allocVector(RAWSXP, static_cast<R_xlen_t>(built.boards.size() * 8)));
-    if (!built.boards.empty()) std::memcpy(RAW(boards), built.boards.data(), built.boards.size() * 8);
+    SEXP boards = keep(Rf_allocVector(RAWSXP, static_cast<R_xlen_t>(built.boards.size())));
+    if (!built.boards.empty()) std::memcpy(RAW(boards), built.boards.data(), built.boards.size());
     return entry::RList(
         {"info", "count", "indexed", "changes", "boards", "check_boards", "check_stream", "failures",
          "warning"},

@@ -95,8 +95,21 @@ struct Placement {
 };
 
 // The placements of every variant on one board size.
+// One offset of one variant along one direction, as the filter reads it:
+// by rows (a row offset, the column offsets allowed as bits) or by columns
+// (a column offset, the row offsets allowed as bits); its stones as (word
+// of the bit boards, shift), black and white in turn.
+struct Probe {
+  std::uint64_t mask;
+  int variant, offset;
+  bool columns;
+  std::size_t first, last;  // its stones in Plan::stones
+};
+
 struct Plan {
   bool built = false;
+  std::vector<Probe> probes;
+  std::vector<std::pair<std::size_t, int>> stones;
   std::vector<std::uint64_t> ox_mask;        // per variant: allowed column offsets
   std::vector<std::vector<int>> oys;         // per variant: allowed row offsets
   std::vector<std::vector<int>> id;          // per variant: [oy * size + ox] -> placement, -1
@@ -152,58 +165,92 @@ void BuildPlan(const std::vector<Variant>& variants, int size, Plan& plan) {
       }
     }
   }
-}
-
-// A game's rows of bit boards (black, then white).
-void ReadRows(const unsigned char* at, int size, std::vector<std::uint64_t>& rows) {
-  rows.resize(static_cast<std::size_t>(2 * size));
-  std::memcpy(rows.data(), at, rows.size() * 8);
-}
-
-// The placements of `plan` that the bit boards allow, in placement order.
-void Candidates(const std::vector<Variant>& variants, const Plan& plan, int size,
-                const std::vector<std::uint64_t>& rows, std::vector<int>& out) {
-  out.clear();
-  const std::uint64_t* black = rows.data();
-  const std::uint64_t* white = rows.data() + size;
-  for (std::size_t v = 0; v < variants.size(); ++v) {
+  for (std::size_t v = 0; v < nv; ++v) {
     if (plan.id[v].empty()) continue;
     const Variant& var = variants[v];
-    for (const int oy : plan.oys[v]) {
-      std::uint64_t m = plan.ox_mask[v];
-      for (std::size_t k = 0; k < var.black.size() && m; ++k) {
-        m &= black[oy + var.black[k].second] >> var.black[k].first;
+    std::vector<int> oxs;
+    std::uint64_t oy_mask = 0;
+    for (int ox = 0; ox < size; ++ox) {
+      if (plan.ox_mask[v] >> ox & 1) oxs.push_back(ox);
+    }
+    for (const int oy : plan.oys[v]) oy_mask |= std::uint64_t{1} << oy;
+    // By columns when there are fewer column offsets than row offsets.
+    const bool columns = oxs.size() < plan.oys[v].size();
+    const auto n = static_cast<std::size_t>(size);
+    for (const int offset : columns ? oxs : plan.oys[v]) {
+      Probe probe{columns ? oy_mask : plan.ox_mask[v], static_cast<int>(v), offset, columns,
+                  plan.stones.size(), 0};
+      auto add = [&](const std::pair<int, int>& cell, std::size_t board) {
+        const auto [a, b] = cell;
+        if (columns) {
+          plan.stones.emplace_back((2 + board) * n + static_cast<std::size_t>(offset + a), b);
+        } else {
+          plan.stones.emplace_back(board * n + static_cast<std::size_t>(offset + b), a);
+        }
+      };
+      for (std::size_t k = 0; k < std::max(var.black.size(), var.white.size()); ++k) {
+        if (k < var.black.size()) add(var.black[k], 0);
+        if (k < var.white.size()) add(var.white[k], 1);
       }
-      for (std::size_t k = 0; k < var.white.size() && m; ++k) {
-        m &= white[oy + var.white[k].second] >> var.white[k].first;
-      }
-      while (m) {
-        const int ox = __builtin_ctzll(m);
-        m &= m - 1;
-        const int id = plan.id[v][static_cast<std::size_t>(oy * size + ox)];
-        if (id >= 0) out.push_back(id);
-      }
+      probe.last = plan.stones.size();
+      plan.probes.push_back(probe);
     }
   }
 }
 
-// Replays one game for its candidate placements.
+// The placements of `plan` that the bit boards allow, in placement order
+// (probes by columns give them out of order: they are sorted then).
+void Candidates(const Plan& plan, int size, const unsigned char* boards, std::vector<int>& out) {
+  out.clear();
+  const auto* stones = plan.stones.data();
+  bool sorted = true;
+  for (const Probe& probe : plan.probes) {
+    std::uint64_t m = probe.mask;
+    for (std::size_t k = probe.first; k < probe.last; ++k) {
+      m &= BoardWord(boards, stones[k].first, size) >> stones[k].second;
+    }
+    if (!m) continue;
+    const int* id = plan.id[static_cast<std::size_t>(probe.variant)].data();
+    while (m) {
+      const int bit = __builtin_ctzll(m);
+      m &= m - 1;
+      const int at = probe.columns ? id[bit * size + probe.offset] : id[probe.offset * size + bit];
+      if (at < 0) continue;
+      if (!out.empty() && at < out.back()) sorted = false;
+      out.push_back(at);
+    }
+  }
+  if (!sorted) std::sort(out.begin(), out.end());
+}
+
+// Replays one game for its candidate placements. When the pattern has
+// stones, only the cells that ask for a stone are watched point by point:
+// a placement whose stones are all there is active, and its other cells are
+// looked at when it becomes active or a point inside it changes. Without
+// stones every cell that asks for something is watched.
 class Replay {
  public:
   void Run(const std::int32_t* stream, std::size_t n, int size, const std::vector<Variant>& variants,
            const Plan& plan, const std::vector<int>& candidates, int game, Hits& hits) {
+    size_ = size;
     const auto cells = static_cast<std::size_t>(size * size);
     const std::size_t m = candidates.size();
-    // Who watches each point: CSR over the points, entries (candidate << 3 | demand).
-    // Calls cell(candidate, point, demand) for every cell that demands something.
+    const bool tiered = !variants.front().black.empty() || !variants.front().white.empty();
+    place_.resize(m);
+    for (std::size_t c = 0; c < m; ++c) {
+      const Placement& p = plan.placements[static_cast<std::size_t>(candidates[c])];
+      place_[c] = Placed{&variants[static_cast<std::size_t>(p.variant)], p.ox, p.oy};
+    }
+    // Who watches each point: CSR over the points, entries (candidate << 3 |
+    // demand); the count of each placement's watched cells not met.
     auto each_cell = [&](auto cell) {
       for (std::size_t c = 0; c < m; ++c) {
-        const Placement& p = plan.placements[static_cast<std::size_t>(candidates[c])];
-        const Variant& v = variants[static_cast<std::size_t>(p.variant)];
+        const Variant& v = *place_[c].variant;
         for (int b = 0; b < v.h; ++b) {
           for (int a = 0; a < v.w; ++a) {
             const unsigned char d = v.grid[static_cast<std::size_t>(b * v.w + a)];
-            if (d != 7) cell(c, static_cast<std::size_t>((p.oy + b) * size + p.ox + a), d);
+            if (d == 7 || (tiered && d != 2 && d != 4)) continue;
+            cell(c, static_cast<std::size_t>((place_[c].oy + b) * size + place_[c].ox + a), d);
           }
         }
       }
@@ -223,20 +270,24 @@ class Replay {
     board_.assign(cells, 0);
     matched_.assign(m, 0);
     stamp_.assign(m, 0);
+    listed_.assign(m, 0);
     touched_.clear();
+    active_.clear();
+    changed_.clear();
     moves_.clear();
+    hit_place_.clear();
     const std::size_t first_hit = hits.size();
     int move = 0, node = 1, jump = 0;
+    // The placements that arise in the position just completed.
     auto close = [&]() {
       found_.clear();
-      if (move == 0) {
-        for (std::size_t c = 0; c < m; ++c) {
-          if (unmet_[c] == 0) found_.push_back(static_cast<int>(c));
-          matched_[c] = unmet_[c] == 0;
-          stamp_[c] = 0;
+      if (!tiered) {
+        if (move == 0) {
+          for (std::size_t c = 0; c < m; ++c) {
+            stamp_[c] = 1;
+            touched_.push_back(static_cast<int>(c));
+          }
         }
-        touched_.clear();
-      } else {
         for (const int c : touched_) {
           const auto k = static_cast<std::size_t>(c);
           stamp_[k] = 0;
@@ -244,12 +295,31 @@ class Replay {
           if (now && !matched_[k]) found_.push_back(c);
           matched_[k] = now;
         }
-        touched_.clear();
-        std::sort(found_.begin(), found_.end());
+      } else {
+        for (std::size_t i = 0; i < active_.size();) {
+          const auto k = static_cast<std::size_t>(active_[i]);
+          bool now = false;
+          if (unmet_[k] == 0) {
+            now = stamp_[k] || Inside(k) ? Matches(k) : matched_[k] != 0;
+          }
+          if (now && !matched_[k]) found_.push_back(active_[i]);
+          matched_[k] = now;
+          if (unmet_[k] != 0) {
+            listed_[k] = 0;
+            active_[i] = active_.back();
+            active_.pop_back();
+          } else {
+            ++i;
+          }
+        }
+        for (const int c : touched_) stamp_[static_cast<std::size_t>(c)] = 0;
       }
+      touched_.clear();
+      changed_.clear();
+      std::sort(found_.begin(), found_.end());
       for (const int c : found_) {
-        const Placement& p = plan.placements[static_cast<std::size_t>(candidates[static_cast<std::size_t>(c)])];
-        const Variant& v = variants[static_cast<std::size_t>(p.variant)];
+        const Placed& p = place_[static_cast<std::size_t>(c)];
+        const Variant& v = *p.variant;
         hits.game.push_back(game);
         hits.move.push_back(move);
         hits.node.push_back(node);
@@ -257,7 +327,7 @@ class Replay {
         hits.symmetry.push_back(v.symmetry + 1);
         hits.x.push_back(p.ox + ((v.symmetry & kFlipX) ? v.w - 1 : 0) + 1);
         hits.y.push_back(p.oy + ((v.symmetry & kFlipY) ? v.h - 1 : 0) + 1);
-        placement_.push_back(candidates[static_cast<std::size_t>(c)]);
+        hit_place_.push_back(c);
       }
     };
     for (std::size_t i = 0; i < n; ++i) {
@@ -279,6 +349,7 @@ class Replay {
       const unsigned old = board_[at];
       if (old == value) continue;
       board_[at] = static_cast<unsigned char>(value);
+      if (tiered) changed_.emplace_back(static_cast<int>(x) - 1, static_cast<int>(y) - 1);
       for (std::size_t w = start_[at]; w < start_[at + 1]; ++w) {
         const std::uint32_t c = watch_[w] >> 3, d = watch_[w] & 7;
         const int before = d >> old & 1, after = d >> value & 1;
@@ -288,13 +359,17 @@ class Replay {
           stamp_[c] = 1;
           touched_.push_back(static_cast<int>(c));
         }
+        if (tiered && unmet_[c] == 0 && !listed_[c]) {
+          listed_[c] = 1;
+          active_.push_back(static_cast<int>(c));
+        }
       }
     }
     close();
     // The continuation of each hit: the first later move inside its placement.
     for (std::size_t h = first_hit; h < hits.size(); ++h) {
-      const Placement& p = plan.placements[static_cast<std::size_t>(placement_[h - first_hit])];
-      const Variant& v = variants[static_cast<std::size_t>(p.variant)];
+      const Placed& p = place_[static_cast<std::size_t>(hit_place_[h - first_hit])];
+      const Variant& v = *p.variant;
       int found = 0;
       for (std::size_t j = static_cast<std::size_t>(hits.move[h]); j < moves_.size(); ++j) {
         const int mx = (moves_[j] & 63) - 1, my = (moves_[j] >> 6 & 63) - 1;
@@ -320,14 +395,44 @@ class Replay {
         }
       }
     }
-    placement_.clear();
   }
 
  private:
+  struct Placed {
+    const Variant* variant;
+    int ox, oy;
+  };
+
+  // Whether a point changed in this position lies inside placement c.
+  bool Inside(std::size_t c) const {
+    const Placed& p = place_[c];
+    for (const auto& [x, y] : changed_) {
+      if (x >= p.ox && x < p.ox + p.variant->w && y >= p.oy && y < p.oy + p.variant->h) return true;
+    }
+    return false;
+  }
+
+  // Whether every cell of placement c is met on the board.
+  bool Matches(std::size_t c) const {
+    const Placed& p = place_[c];
+    const Variant& v = *p.variant;
+    for (int b = 0; b < v.h; ++b) {
+      const unsigned char* row = board_.data() + static_cast<std::size_t>((p.oy + b) * size_ + p.ox);
+      const unsigned char* demand = v.grid.data() + static_cast<std::size_t>(b * v.w);
+      for (int a = 0; a < v.w; ++a) {
+        if (!(demand[a] >> row[a] & 1)) return false;
+      }
+    }
+    return true;
+  }
+
+  int size_ = 0;
+  std::vector<Placed> place_;
   std::vector<std::size_t> start_, fill_;
   std::vector<std::uint32_t> watch_;
-  std::vector<int> unmet_, touched_, found_, moves_, placement_;
-  std::vector<unsigned char> board_, matched_, stamp_;
+  std::vector<int> unmet_, touched_, active_, found_, moves_, hit_place_;
+  std::vector<std::pair<int, int>> changed_;
+  std::vector<unsigned char> board_, matched_, stamp_, listed_;
 };
 
 }  // namespace
@@ -338,19 +443,17 @@ std::string FindPattern(const IndexView& index, const Pattern& pattern, Hits& hi
   if (!wrong.empty()) return wrong;
   const std::vector<Variant> variants = MakeVariants(pattern);
   std::vector<Plan> plans(kMaxSize + 1);
-  std::vector<std::uint64_t> rows;
   std::vector<int> candidates;
   Replay replay;
   std::size_t at = 0;
   for (std::size_t g = 0; g < index.games; ++g) {
     const int size = index.size[g];
     const unsigned char* boards = index.boards + at;
-    at += 16 * static_cast<std::size_t>(size);
+    at += BoardBytes(size);
     Plan& plan = plans[static_cast<std::size_t>(size)];
     if (!plan.built) BuildPlan(variants, size, plan);
     if (plan.placements.empty()) continue;
-    ReadRows(boards, size, rows);
-    Candidates(variants, plan, size, rows, candidates);
+    Candidates(plan, size, boards, candidates);
     if (candidates.empty()) continue;
     if (!StreamIntact(index, g, first)) {
       return "the change stream of game " + std::to_string(g + 1) + " does not match its checksum";

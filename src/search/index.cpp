@@ -13,38 +13,49 @@ namespace search {
 
 namespace {
 
-constexpr std::uint32_t kPrime = 16777619u;
-
-// A hash of 32-bit words in four lanes (FNV-1a on words), so that the
-// multiplications of neighbouring words overlap; 31 bits, never R's NA.
-std::uint32_t HashWords(const std::uint32_t* p, std::size_t n, std::uint32_t seed) {
-  std::uint32_t h[4] = {2166136261u ^ seed, 0x9E3779B9u ^ seed, 0x85EBCA6Bu ^ seed,
-                        0xC2B2AE35u ^ seed};
+// A hash of bytes read as 64-bit words (a tail of fewer bytes padded with
+// zeros) in eight lanes, so that the multiplications of neighbouring words
+// overlap; 31 bits, never R's NA.
+std::uint32_t HashBytes(const unsigned char* p, std::size_t bytes, std::uint64_t seed) {
+  constexpr std::uint64_t kMul = 0x9E3779B97F4A7C15ULL;
+  std::uint64_t h[8];
+  for (int k = 0; k < 8; ++k) h[k] = seed + static_cast<std::uint64_t>(k) * 0xC2B2AE3D27D4EB4FULL;
+  const std::size_t words = bytes / 8;
   std::size_t i = 0;
-  for (; i + 4 <= n; i += 4) {
-    for (int k = 0; k < 4; ++k) h[k] = (h[k] ^ p[i + static_cast<std::size_t>(k)]) * kPrime;
+  for (; i + 8 <= words; i += 8) {
+    for (int k = 0; k < 8; ++k) {
+      std::uint64_t w;
+      std::memcpy(&w, p + 8 * (i + static_cast<std::size_t>(k)), 8);
+      h[k] = (h[k] ^ w) * kMul;
+      h[k] ^= h[k] >> 29;
+    }
   }
-  for (; i < n; ++i) h[0] = (h[0] ^ p[i]) * kPrime;
-  std::uint32_t out = static_cast<std::uint32_t>(n) * 0x27D4EB2Fu;
-  for (int k = 0; k < 4; ++k) {
-    out ^= h[k] + 0x9E3779B9u + (out << 6) + (out >> 2);
+  for (; i < words; ++i) {
+    std::uint64_t w;
+    std::memcpy(&w, p + 8 * i, 8);
+    h[i % 8] = ((h[i % 8] ^ w) * kMul) ^ (h[i % 8] >> 29);
   }
-  out ^= out >> 15;
-  out *= 0x2C1B3C6Du;
-  out ^= out >> 12;
-  return out & 0x7FFFFFFFu;
+  std::uint64_t tail = 0;
+  std::memcpy(&tail, p + 8 * words, bytes % 8);
+  std::uint64_t out = (bytes * kMul) ^ tail;
+  for (int k = 0; k < 8; ++k) {
+    out = (out ^ h[k]) * 0xFF51AFD7ED558CCDULL;
+    out ^= out >> 32;
+  }
+  return static_cast<std::uint32_t>(out) & 0x7FFFFFFFu;
+}
+
+std::uint32_t HashWords(const std::uint32_t* p, std::size_t n, std::uint32_t seed) {
+  return HashBytes(reinterpret_cast<const unsigned char*>(p), 4 * n, seed);
 }
 
 int BoardsCheck(const unsigned char* boards, int size) {
-  // The words as bytes are read in 32-bit pieces: 4 * size pieces.
-  std::vector<std::uint32_t> words(static_cast<std::size_t>(4 * size));
-  std::memcpy(words.data(), boards, words.size() * 4);
-  return static_cast<int>(HashWords(words.data(), words.size(), static_cast<std::uint32_t>(size)));
+  return static_cast<int>(HashBytes(boards, BoardBytes(size),
+                                    static_cast<std::uint64_t>(size)));
 }
 
 int StreamCheck(const std::int32_t* stream, std::size_t n) {
-  return static_cast<int>(
-      HashWords(reinterpret_cast<const std::uint32_t*>(stream), n, 0x5EA4C4u));
+  return static_cast<int>(HashWords(reinterpret_cast<const std::uint32_t*>(stream), n, 0x5EA4C4u));
 }
 
 }  // namespace
@@ -52,7 +63,8 @@ int StreamCheck(const std::int32_t* stream, std::size_t n) {
 void AddGame(const std::vector<Transition>& changes, int size, Built& out) {
   const std::size_t start = out.stream.size();
   const auto n = static_cast<std::size_t>(size);
-  std::vector<std::uint64_t> ever(2 * n, 0);
+  // Rows of black, rows of white, columns of black, columns of white.
+  std::vector<std::uint64_t> ever(4 * n, 0);
   int previous_node = 0;
   int moves = 0;
   for (const Transition& t : changes) {
@@ -71,15 +83,25 @@ void AddGame(const std::vector<Transition>& changes, int size, Built& out) {
     }
     out.stream.push_back(static_cast<std::int32_t>(entry));
     if (t.x > 0 && value > 0) {
-      ever[static_cast<std::size_t>(value - 1) * n + (t.y - 1)] |= std::uint64_t{1} << (t.x - 1);
+      const std::size_t c = static_cast<std::size_t>(value - 1);
+      ever[c * n + (t.y - 1)] |= std::uint64_t{1} << (t.x - 1);
+      ever[(2 + c) * n + (t.x - 1)] |= std::uint64_t{1} << (t.y - 1);
     }
   }
   const std::size_t at = out.boards.size();
-  out.boards.insert(out.boards.end(), ever.begin(), ever.end());
+  const std::size_t word = size <= 32 ? 4 : 8;
+  out.boards.resize(at + BoardBytes(size));
+  for (std::size_t k = 0; k < ever.size(); ++k) {
+    if (word == 4) {
+      const auto w = static_cast<std::uint32_t>(ever[k]);
+      std::memcpy(out.boards.data() + at + 4 * k, &w, 4);
+    } else {
+      std::memcpy(out.boards.data() + at + 8 * k, &ever[k], 8);
+    }
+  }
   out.count.push_back(static_cast<int>(out.stream.size() - start));
   out.moves.push_back(moves);
-  out.check_boards.push_back(
-      BoardsCheck(reinterpret_cast<const unsigned char*>(out.boards.data() + at), size));
+  out.check_boards.push_back(BoardsCheck(out.boards.data() + at, size));
   out.check_stream.push_back(StreamCheck(out.stream.data() + start, out.stream.size() - start));
 }
 
@@ -102,7 +124,7 @@ std::string CheckIndex(const IndexView& index, bool streams, std::vector<std::si
     }
     if (index.count[g] < 0) return "the stream length of game " + std::to_string(g + 1) + " is negative";
     first[g + 1] = first[g] + static_cast<std::size_t>(index.count[g]);
-    bytes += 16 * static_cast<std::size_t>(size);
+    bytes += BoardBytes(size);
   }
   if (first[index.games] != index.stream_length) {
     return "its change stream does not have the length its games give";
@@ -116,7 +138,7 @@ std::string CheckIndex(const IndexView& index, bool streams, std::vector<std::si
     if (BoardsCheck(index.boards + at, index.size[g]) != index.check_boards[g]) {
       return "the bit boards of game " + std::to_string(g + 1) + " do not match their checksum";
     }
-    at += 16 * static_cast<std::size_t>(index.size[g]);
+    at += BoardBytes(index.size[g]);
     if (streams && !StreamIntact(index, g, first)) {
       return "the change stream of game " + std::to_string(g + 1) + " does not match its checksum";
     }

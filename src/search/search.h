@@ -19,13 +19,16 @@
 //     that move's position (as boards() gives positions). Any position is
 //     rebuilt by one pass over the stream, without liberties or captures
 //     being worked out again.
-//   - two bit boards of the whole game, one 64-bit word per row (bit x - 1
-//     of word y - 1): the points that were black, and those that were
-//     white, in some position. A placement of a pattern whose stones are not
-//     all inside them cannot match in any position of the game, so a query
-//     passes over most games without replaying them: for every row offset a
-//     shift and an and over the pattern's stones keep the column offsets
-//     where the pattern may fit, all at once.
+//   - bit boards of the whole game: the points that were black, and those
+//     that were white, in some position; each as rows (bit x - 1 of word
+//     y - 1) and as columns (bit y - 1 of word x - 1), in words of 32 bits
+//     on boards of up to 32 lines, of 64 bits on larger ones: black rows,
+//     white rows, black columns, white columns. A placement of a pattern
+//     whose stones are not all inside them cannot match in any position of
+//     the game, so a query passes over most games without replaying them:
+//     for each offset along one direction a shift and an and over the
+//     pattern's stones keep the offsets along the other where the pattern
+//     may fit, all at once (rows or columns, whichever needs fewer steps).
 //   - two checksums: of the size and the bit boards, and of the stream. The
 //     index carries one more of all the games' checksums. A query checks the
 //     bit boards of every game and the stream of every game it replays, and
@@ -44,6 +47,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -56,10 +60,26 @@ namespace search {
 constexpr int kFormat = 1;
 constexpr int kMaxSize = 52;
 
+// The bytes of a game's bit boards, and word k of them (rows of black,
+// then of white, then columns of black, then of white).
+inline std::size_t BoardBytes(int size) {
+  return 4 * static_cast<std::size_t>(size) * (size <= 32 ? 4 : 8);
+}
+inline std::uint64_t BoardWord(const unsigned char* boards, std::size_t k, int size) {
+  if (size <= 32) {
+    std::uint32_t w;
+    std::memcpy(&w, boards + 4 * k, 4);
+    return w;
+  }
+  std::uint64_t w;
+  std::memcpy(&w, boards + 8 * k, 8);
+  return w;
+}
+
 // The parts of an index being built, appended game by game.
 struct Built {
   std::vector<std::int32_t> stream;
-  std::vector<std::uint64_t> boards;  // 2 * size words per game: black, then white
+  std::vector<unsigned char> boards;  // BoardBytes(size) per game
   std::vector<int> count;             // stream entries of each game
   std::vector<int> moves;             // moves indexed (passes counted)
   std::vector<int> check_boards, check_stream;
@@ -75,7 +95,7 @@ struct IndexView {
   const int* count = nullptr;
   const std::int32_t* stream = nullptr;
   std::size_t stream_length = 0;
-  const unsigned char* boards = nullptr;  // 16 * size bytes per game
+  const unsigned char* boards = nullptr;  // BoardBytes(size) bytes per game
   std::size_t boards_length = 0;
   const int* check_boards = nullptr;
   const int* check_stream = nullptr;

@@ -35,7 +35,7 @@ generated <- local({
              model_random_game(9, 90, setup = 2L),
              model_random_game(6, 50, midsetup = TRUE, passes = 0.15),
              model_random_game(7, 40, setup = 3L),
-             model_random_game(13, 60))
+             model_random_game(13, 60), model_random_game(35, 40, setup = 2L))
   sgf_file(texts)
 })
 
