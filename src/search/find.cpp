@@ -205,9 +205,14 @@ void Candidates(const Plan& plan, int size, const unsigned char* boards, std::ve
   const auto* stones = plan.stones.data();
   bool sorted = true;
   for (const Probe& probe : plan.probes) {
+    // Stones four at a time between looks at the mask: an early end is a
+    // branch the processor cannot foresee, a few more ands are not.
     std::uint64_t m = probe.mask;
-    for (std::size_t k = probe.first; k < probe.last; ++k) {
-      m &= BoardWord(boards, stones[k].first, size) >> stones[k].second;
+    for (std::size_t k = probe.first; k < probe.last && m; k += 4) {
+      const std::size_t end = std::min(probe.last, k + 4);
+      for (std::size_t j = k; j < end; ++j) {
+        m &= BoardWord(boards, stones[j].first, size) >> stones[j].second;
+      }
     }
     if (!m) continue;
     const int* id = plan.id[static_cast<std::size_t>(probe.variant)].data();
@@ -223,11 +228,11 @@ void Candidates(const Plan& plan, int size, const unsigned char* boards, std::ve
   if (!sorted) std::sort(out.begin(), out.end());
 }
 
-// Replays one game for its candidate placements. When the pattern has
-// stones, only the cells that ask for a stone are watched point by point:
-// a placement whose stones are all there is active, and its other cells are
-// looked at when it becomes active or a point inside it changes. Without
-// stones every cell that asks for something is watched.
+// Replays one game for its candidate placements. Every cell that asks for
+// something watches its point. When the pattern has stones, a placement
+// counts its stones not there; once they all are, a change of one of its
+// other cells has it looked at whole. Without stones it counts every cell
+// not met.
 class Replay {
  public:
   void Run(const std::int32_t* stream, std::size_t n, int size, const std::vector<Variant>& variants,
@@ -241,81 +246,60 @@ class Replay {
       const Placement& p = plan.placements[static_cast<std::size_t>(candidates[c])];
       place_[c] = Placed{&variants[static_cast<std::size_t>(p.variant)], p.ox, p.oy};
     }
-    // Who watches each point: CSR over the points, entries (candidate << 3 |
-    // demand); the count of each placement's watched cells not met.
+    // Who watches each point: CSR over the points, entries (candidate << 4 |
+    // counted << 3 | demand); the count of each placement's counted cells
+    // not met.
     auto each_cell = [&](auto cell) {
       for (std::size_t c = 0; c < m; ++c) {
         const Variant& v = *place_[c].variant;
         for (int b = 0; b < v.h; ++b) {
           for (int a = 0; a < v.w; ++a) {
             const unsigned char d = v.grid[static_cast<std::size_t>(b * v.w + a)];
-            if (d == 7 || (tiered && d != 2 && d != 4)) continue;
-            cell(c, static_cast<std::size_t>((place_[c].oy + b) * size + place_[c].ox + a), d);
+            if (d == 7) continue;
+            const bool counted = !tiered || d == 2 || d == 4;
+            cell(c, static_cast<std::size_t>((place_[c].oy + b) * size + place_[c].ox + a), d, counted);
           }
         }
       }
     };
     start_.assign(cells + 1, 0);
     unmet_.assign(m, 0);
-    each_cell([&](std::size_t c, std::size_t point, unsigned char d) {
+    each_cell([&](std::size_t c, std::size_t point, unsigned char d, bool counted) {
       ++start_[point + 1];
-      if (!(d & 1)) ++unmet_[c];
+      if (counted && !(d & 1)) ++unmet_[c];
     });
     for (std::size_t k = 0; k < cells; ++k) start_[k + 1] += start_[k];
     watch_.resize(start_[cells]);
     fill_.assign(start_.begin(), start_.end() - 1);
-    each_cell([&](std::size_t c, std::size_t point, unsigned char d) {
-      watch_[fill_[point]++] = static_cast<std::uint32_t>(c) << 3 | d;
+    each_cell([&](std::size_t c, std::size_t point, unsigned char d, bool counted) {
+      watch_[fill_[point]++] = static_cast<std::uint32_t>(c) << 4 | (counted ? 8u : 0u) | d;
     });
     board_.assign(cells, 0);
     matched_.assign(m, 0);
     stamp_.assign(m, 0);
-    listed_.assign(m, 0);
     touched_.clear();
-    active_.clear();
-    changed_.clear();
     moves_.clear();
     hit_place_.clear();
     const std::size_t first_hit = hits.size();
     int move = 0, node = 1, jump = 0;
-    // The placements that arise in the position just completed.
+    // The placements that arise in the position just completed: of those
+    // touched since the one before (at move 0, all of them).
     auto close = [&]() {
       found_.clear();
-      if (!tiered) {
-        if (move == 0) {
-          for (std::size_t c = 0; c < m; ++c) {
-            stamp_[c] = 1;
-            touched_.push_back(static_cast<int>(c));
-          }
+      if (move == 0) {
+        for (std::size_t c = 0; c < m; ++c) {
+          if (!stamp_[c]) touched_.push_back(static_cast<int>(c));
+          stamp_[c] = 1;
         }
-        for (const int c : touched_) {
-          const auto k = static_cast<std::size_t>(c);
-          stamp_[k] = 0;
-          const bool now = unmet_[k] == 0;
-          if (now && !matched_[k]) found_.push_back(c);
-          matched_[k] = now;
-        }
-      } else {
-        for (std::size_t i = 0; i < active_.size();) {
-          const auto k = static_cast<std::size_t>(active_[i]);
-          bool now = false;
-          if (unmet_[k] == 0) {
-            now = stamp_[k] || Inside(k) ? Matches(k) : matched_[k] != 0;
-          }
-          if (now && !matched_[k]) found_.push_back(active_[i]);
-          matched_[k] = now;
-          if (unmet_[k] != 0) {
-            listed_[k] = 0;
-            active_[i] = active_.back();
-            active_.pop_back();
-          } else {
-            ++i;
-          }
-        }
-        for (const int c : touched_) stamp_[static_cast<std::size_t>(c)] = 0;
+      }
+      for (const int c : touched_) {
+        const auto k = static_cast<std::size_t>(c);
+        stamp_[k] = 0;
+        const bool now = unmet_[k] == 0 && (!tiered || Matches(k));
+        if (now && !matched_[k]) found_.push_back(c);
+        matched_[k] = now;
       }
       touched_.clear();
-      changed_.clear();
       std::sort(found_.begin(), found_.end());
       for (const int c : found_) {
         const Placed& p = place_[static_cast<std::size_t>(c)];
@@ -349,19 +333,18 @@ class Replay {
       const unsigned old = board_[at];
       if (old == value) continue;
       board_[at] = static_cast<unsigned char>(value);
-      if (tiered) changed_.emplace_back(static_cast<int>(x) - 1, static_cast<int>(y) - 1);
       for (std::size_t w = start_[at]; w < start_[at + 1]; ++w) {
-        const std::uint32_t c = watch_[w] >> 3, d = watch_[w] & 7;
+        const std::uint32_t c = watch_[w] >> 4, d = watch_[w] & 7;
         const int before = d >> old & 1, after = d >> value & 1;
         if (before == after) continue;
-        unmet_[c] += before - after;
+        if (watch_[w] & 8) {
+          unmet_[c] += before - after;
+        } else if (unmet_[c] != 0) {
+          continue;
+        }
         if (!stamp_[c]) {
           stamp_[c] = 1;
           touched_.push_back(static_cast<int>(c));
-        }
-        if (tiered && unmet_[c] == 0 && !listed_[c]) {
-          listed_[c] = 1;
-          active_.push_back(static_cast<int>(c));
         }
       }
     }
@@ -403,15 +386,6 @@ class Replay {
     int ox, oy;
   };
 
-  // Whether a point changed in this position lies inside placement c.
-  bool Inside(std::size_t c) const {
-    const Placed& p = place_[c];
-    for (const auto& [x, y] : changed_) {
-      if (x >= p.ox && x < p.ox + p.variant->w && y >= p.oy && y < p.oy + p.variant->h) return true;
-    }
-    return false;
-  }
-
   // Whether every cell of placement c is met on the board.
   bool Matches(std::size_t c) const {
     const Placed& p = place_[c];
@@ -430,9 +404,8 @@ class Replay {
   std::vector<Placed> place_;
   std::vector<std::size_t> start_, fill_;
   std::vector<std::uint32_t> watch_;
-  std::vector<int> unmet_, touched_, active_, found_, moves_, hit_place_;
-  std::vector<std::pair<int, int>> changed_;
-  std::vector<unsigned char> board_, matched_, stamp_, listed_;
+  std::vector<int> unmet_, touched_, found_, moves_, hit_place_;
+  std::vector<unsigned char> board_, matched_, stamp_;
 };
 
 }  // namespace

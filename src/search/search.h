@@ -38,10 +38,12 @@
 // eight symmetries, the colours as given and reversed; a placement that an
 // earlier one covers with the same demands is dropped, so a symmetric
 // pattern gives one hit per placement), keeps the placements the bit boards
-// allow, and replays the game keeping, for each such placement, the number
-// of its cells whose demand the board does not meet. A hit is a placement
-// whose number is 0 after a position and was not after the one before (at
-// position 0: that is 0).
+// allow, and replays the game: every cell that asks for something watches
+// its point, a placement counts its stones not on the board (every cell
+// not met, for a pattern without stones), and one whose stones are all
+// there is looked at whole when a point under it changes. A hit is a
+// placement that matches after a position and did not after the one before
+// (at position 0: that matches).
 #ifndef ISHIKOR_SEARCH_SEARCH_H
 #define ISHIKOR_SEARCH_SEARCH_H
 
