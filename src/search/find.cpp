@@ -246,9 +246,8 @@ class Replay {
       const Placement& p = plan.placements[static_cast<std::size_t>(candidates[c])];
       place_[c] = Placed{&variants[static_cast<std::size_t>(p.variant)], p.ox, p.oy};
     }
-    // Who watches each point: CSR over the points, entries (candidate << 4 |
-    // counted << 3 | demand); the count of each placement's counted cells
-    // not met.
+    // Who watches each point: CSR over the points, entries (candidate << 3 |
+    // demand); the count of each placement's counted cells not met.
     auto each_cell = [&](auto cell) {
       for (std::size_t c = 0; c < m; ++c) {
         const Variant& v = *place_[c].variant;
@@ -262,18 +261,40 @@ class Replay {
         }
       }
     };
+    // The counted cells of a point come first, from rest_[point] the others,
+    // looked at only while a placement they belong to has all its stones
+    // (cover_[point] of them).
     start_.assign(cells + 1, 0);
+    rest_.assign(cells, 0);
     unmet_.assign(m, 0);
     each_cell([&](std::size_t c, std::size_t point, unsigned char d, bool counted) {
       ++start_[point + 1];
+      if (counted) ++rest_[point];
       if (counted && !(d & 1)) ++unmet_[c];
     });
-    for (std::size_t k = 0; k < cells; ++k) start_[k + 1] += start_[k];
+    for (std::size_t k = 0; k < cells; ++k) {
+      start_[k + 1] += start_[k];
+      rest_[k] += start_[k];
+    }
     watch_.resize(start_[cells]);
     fill_.assign(start_.begin(), start_.end() - 1);
+    fill_rest_.assign(rest_.begin(), rest_.end());
     each_cell([&](std::size_t c, std::size_t point, unsigned char d, bool counted) {
-      watch_[fill_[point]++] = static_cast<std::uint32_t>(c) << 4 | (counted ? 8u : 0u) | d;
+      std::size_t& at = counted ? fill_[point] : fill_rest_[point];
+      watch_[at++] = static_cast<std::uint32_t>(c) << 3 | d;
     });
+    cover_.assign(cells, 0);
+    // Adds `delta` to the cover of the uncounted cells of placement c.
+    auto cover = [&](std::size_t c, int delta) {
+      const Variant& v = *place_[c].variant;
+      for (int b = 0; b < v.h; ++b) {
+        for (int a = 0; a < v.w; ++a) {
+          const unsigned char d = v.grid[static_cast<std::size_t>(b * v.w + a)];
+          if (d == 7 || d == 2 || d == 4) continue;
+          cover_[static_cast<std::size_t>((place_[c].oy + b) * size + place_[c].ox + a)] += delta;
+        }
+      }
+    };
     board_.assign(cells, 0);
     matched_.assign(m, 0);
     stamp_.assign(m, 0);
@@ -333,19 +354,25 @@ class Replay {
       const unsigned old = board_[at];
       if (old == value) continue;
       board_[at] = static_cast<unsigned char>(value);
-      for (std::size_t w = start_[at]; w < start_[at + 1]; ++w) {
-        const std::uint32_t c = watch_[w] >> 4, d = watch_[w] & 7;
-        const int before = d >> old & 1, after = d >> value & 1;
-        if (before == after) continue;
-        if (watch_[w] & 8) {
-          unmet_[c] += before - after;
-        } else if (unmet_[c] != 0) {
-          continue;
-        }
+      auto touch = [&](std::uint32_t c) {
         if (!stamp_[c]) {
           stamp_[c] = 1;
           touched_.push_back(static_cast<int>(c));
         }
+      };
+      for (std::size_t w = start_[at]; w < rest_[at]; ++w) {
+        const std::uint32_t c = watch_[w] >> 3, d = watch_[w] & 7;
+        const int before = d >> old & 1, after = d >> value & 1;
+        if (before == after) continue;
+        const bool was = unmet_[c] == 0;
+        unmet_[c] += before - after;
+        if (tiered && was != (unmet_[c] == 0)) cover(c, was ? -1 : 1);
+        touch(c);
+      }
+      if (cover_[at] == 0) continue;
+      for (std::size_t w = rest_[at]; w < start_[at + 1]; ++w) {
+        const std::uint32_t c = watch_[w] >> 3, d = watch_[w] & 7;
+        if ((d >> old & 1) != (d >> value & 1) && unmet_[c] == 0) touch(c);
       }
     }
     close();
@@ -402,9 +429,9 @@ class Replay {
 
   int size_ = 0;
   std::vector<Placed> place_;
-  std::vector<std::size_t> start_, fill_;
+  std::vector<std::size_t> start_, rest_, fill_, fill_rest_;
   std::vector<std::uint32_t> watch_;
-  std::vector<int> unmet_, touched_, found_, moves_, hit_place_;
+  std::vector<int> unmet_, cover_, touched_, found_, moves_, hit_place_;
   std::vector<unsigned char> board_, matched_, stamp_;
 };
 
