@@ -136,7 +136,7 @@ game_info <- function(game, encoding = NULL, progress = interactive(), output = 
                     progress = progress && sources$kind == "paths",
                     output = output, table = table, what = "game_info")
   if (!is.null(output)) return(written(res, "error"))
-  info <- res$value
+  info <- sort_text_levels(res$value)
   attr(info, "failures") <- report(res$failures, res$notes)
   info
 }

@@ -184,22 +184,8 @@ boards <- function(x, move = NULL, encoding = NULL, progress = interactive(),
                     progress = progress && sources$kind == "paths", bind = bind_boards,
                     output = output, what = "boards")
   if (!is.null(output)) return(written(res, illegal))
-  games <- res$value$games
-  values <- res$value$boards
-  per_game <- length(wanted)
   slices <- if (single) if (is.null(move)) "final" else as.character(move)
-  known <- sort(unique(games$size[!is.na(games$size)]))
-  if (length(known) <= 1L) {
-    out <- board_array(values, games, if (length(known)) known else 0L, per_game, single, slices)
-  } else {
-    # Boards of several sizes: one array for each, named "9x9", "13x13", ...
-    size <- rep(games$size, ifelse(is.na(games$size), 0L, games$size^2 * per_game))
-    out <- lapply(known, function(s) {
-      board_array(values[size == s], games[games$size %in% s, , drop = FALSE], s,
-                  per_game, FALSE, NULL)
-    })
-    names(out) <- paste0(known, "x", known)
-  }
+  out <- boards_arrays(res$value, length(wanted), single, slices)
   finish(res, x, illegal, out)
 }
 
@@ -212,6 +198,26 @@ chunk_boards <- function(x, labels, args) {
   games$source <- label_factor(labels, games$source)
   names(games)[1L] <- "file"
   chunk_part(res, labels, list(games = games, boards = res$value$boards))
+}
+
+# The boards of games as arrays [y, x, k]: one array when the games share a
+# board size (or none is known), else a list of arrays named "9x9",
+# "13x13", ... (`per_game` boards each; for a single game the slices are
+# named `slices`).
+boards_arrays <- function(value, per_game, single = FALSE, slices = NULL) {
+  games <- value$games
+  values <- value$boards
+  known <- sort(unique(games$size[!is.na(games$size)]))
+  if (length(known) <= 1L) {
+    return(board_array(values, games, if (length(known)) known else 0L, per_game, single, slices))
+  }
+  size <- rep(games$size, ifelse(is.na(games$size), 0L, games$size^2 * per_game))
+  out <- lapply(known, function(s) {
+    board_array(values[size == s], games[games$size %in% s, , drop = FALSE], s,
+                per_game, FALSE, NULL)
+  })
+  names(out) <- paste0(known, "x", known)
+  out
 }
 
 bind_boards <- function(values) {

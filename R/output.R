@@ -244,7 +244,7 @@ read_parts <- function(folder, columns = NULL, files = NULL) {
     values[[j]] <- v
     smalls[[j]] <- readRDS(file.path(folder, part_name(k[j], "-notes")))
   }
-  out <- if (manifest$what == "boards") bind_boards_parts(values) else bind_tables(values)
+  out <- bound_parts(manifest$what, values, manifest$args)
   keep_files <- function(df) {
     if (is.null(df) || is.null(files)) return(df)
     df[as.character(df$file) %in% files, , drop = FALSE]
@@ -254,11 +254,19 @@ read_parts <- function(folder, columns = NULL, files = NULL) {
   out
 }
 
-# The parts of boards(): the entry function's binding of its values.
-bind_boards_parts <- function(values) {
-  bind <- get0("bind_boards", mode = "function")
-  if (is.null(bind)) stop_ishikor("cannot bind parts of boards()", "ishikor_read_error")
-  bind(values)
+# The value the call that wrote the parts would have returned, from the
+# parts' values in order.
+bound_parts <- function(what, values, args) {
+  switch(what,
+    moves = {
+      v <- bind_tables(values)
+      if (!is.null(v)) v$point <- point_order(v$point)
+      v
+    },
+    game_info = sort_text_levels(bind_tables(values)),
+    boards = boards_arrays(bind_boards(values), length(args$move)),
+    game_index = index_value(bind_index(values)),
+    bind_tables(values))
 }
 
 check_string_arg <- function(x, arg) {

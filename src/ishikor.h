@@ -2,7 +2,7 @@
 // (nothing is registered with R). The fifteen original ones are defined in
 // src/entry/entry_points.cpp, those of the reading path in
 // src/entry/reading.cpp, ishikor_write_file in src/entry/files.cpp, the
-// viewer's in src/entry/view.cpp.
+// viewer's in src/entry/view.cpp, the search's in src/entry/search.cpp.
 #ifndef ISHIKOR_ISHIKOR_H
 #define ISHIKOR_ISHIKOR_H
 
@@ -45,6 +45,15 @@ SEXP ishikor_write_file(SEXP text, SEXP path);
 
 // The interactive viewer (src/entry/view.cpp).
 SEXP ishikor_view_data(SEXP game);
+
+// Searching a collection (entry/search.cpp).
+SEXP ishikor_game_index(SEXP x, SEXP encoding);
+SEXP ishikor_index_checksum(SEXP check_boards, SEXP check_stream);
+SEXP ishikor_find_pattern(SEXP size, SEXP count, SEXP changes, SEXP boards, SEXP check_boards,
+                          SEXP check_stream, SEXP checksum, SEXP cells, SEXP width, SEXP height,
+                          SEXP where, SEXP both);
+SEXP ishikor_duplicate_games(SEXP size, SEXP count, SEXP changes, SEXP boards, SEXP check_boards,
+                             SEXP check_stream, SEXP checksum);
 
 #ifdef __cplusplus
 }

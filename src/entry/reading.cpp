@@ -28,7 +28,6 @@ using entry::List;
 
 namespace {
 
-bool AsFlag(SEXP x) { return TYPEOF(x) == LGLSXP && XLENGTH(x) == 1 && LOGICAL(x)[0] == TRUE; }
 
 // The number of B and W values at each node.
 std::vector<int> MovesAt(const record::GameView& view) {
@@ -111,7 +110,7 @@ RcppExport SEXP ishikor_read_records(SEXP sources, SEXP is_path, SEXP encoding, 
         XLENGTH(labels) != XLENGTH(sources)) {
       throw Rcpp::not_compatible("expecting sources and labels of one length");
     }
-    const bool paths = AsFlag(is_path);
+    const bool paths = entry::AsFlag(is_path);
     const std::string enc = entry::EncodingOf(encoding);
     const R_xlen_t n = XLENGTH(sources);
     Rcpp::Shield<SEXP> games(Rf_allocVector(VECSXP, n));
@@ -170,8 +169,8 @@ RcppExport SEXP ishikor_game_info(SEXP x, SEXP encoding) {
 RcppExport SEXP ishikor_moves(SEXP x, SEXP encoding, SEXP variations, SEXP ko) {
   return Guard<false>([&]() -> SEXP {
     entry::Sources sources(x, encoding);
-    const bool all = AsFlag(variations);
-    const bool ko_rule = AsFlag(ko);
+    const bool all = entry::AsFlag(variations);
+    const bool ko_rule = entry::AsFlag(ko);
     record::MoveRows rows;
     std::vector<int> source, game, sizes, counts;
     entry::Failures failures;
@@ -236,9 +235,9 @@ RcppExport SEXP ishikor_boards(SEXP x, SEXP encoding, SEXP move, SEXP clamp, SEX
   return Guard<false>([&]() -> SEXP {
     entry::Sources sources(x, encoding);
     const std::vector<int> wanted = entry::As<std::vector<int>>::From(move);
-    const bool clamped = AsFlag(clamp);
-    const bool truncated = AsFlag(truncate);
-    const bool ko_rule = AsFlag(ko);
+    const bool clamped = entry::AsFlag(clamp);
+    const bool truncated = entry::AsFlag(truncate);
+    const bool ko_rule = entry::AsFlag(ko);
     std::vector<int> boards, source, game, size_of;
     entry::Failures failures;
     entry::Notes notes;
@@ -317,7 +316,7 @@ RcppExport SEXP ishikor_position(SEXP game, SEXP node, SEXP move, SEXP ko) {
       path = record::PathTo(view, target - 1);
     }
     record::Position p;
-    const record::Failure failure = record::ReplayPath(view, size, path, p, AsFlag(ko));
+    const record::Failure failure = record::ReplayPath(view, size, path, p, entry::AsFlag(ko));
     if (failure) failures.Add(0, given.game, failure);
     if (failure.kind != record::Failure::kNone && failure.kind != record::Failure::kIllegal) {
       return R_NilValue;
@@ -376,7 +375,7 @@ RcppExport SEXP ishikor_replay(SEXP game, SEXP ko) {
   return WithGame(game, true, [&](const entry::GivenGame& given, int size,
                                   entry::Failures& failures) -> SEXP {
     ishikor::DataFrame frame;
-    const record::Failure failure = record::ReplayTree(given.View(), size, frame, AsFlag(ko));
+    const record::Failure failure = record::ReplayTree(given.View(), size, frame, entry::AsFlag(ko));
     if (failure) {
       failures.Add(0, given.game, failure);
       return R_NilValue;

@@ -143,11 +143,6 @@ class InfoRows {
         .Add("variations", IntVector(variations_))
         .Frame(static_cast<R_xlen_t>(size()));
   }
-  // The older form: the table kept by `keep` (records.h's Keep).
-  template <typename Keeper>
-  SEXP Wrap(Keeper& keep) const {
-    return keep(Wrap());
-  }
 
  private:
   std::vector<int> source_, game_, size_, nodes_, moves_, setup_, variations_;

@@ -26,6 +26,11 @@ inline SEXP Element(SEXP list, const char* name) {
   return R_NilValue;
 }
 
+// A flag given from R: TRUE alone is true.
+inline bool AsFlag(SEXP x) {
+  return TYPEOF(x) == LGLSXP && XLENGTH(x) == 1 && LOGICAL(x)[0] == TRUE;
+}
+
 inline SEXP Utf8(std::string_view s) {
   return Rf_mkCharLenCE(s.data(), static_cast<int>(s.size()), CE_UTF8);
 }

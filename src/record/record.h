@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "board/board.h"
 #include "core/containers.h"
 
 namespace ishikor {
@@ -315,6 +316,11 @@ Failure ReplayTree(const GameView& game, int size, DataFrame& frame, bool ko = f
 // (size * size values each, column-major [y, x]).
 Failure MainLineBoards(const GameView& game, int size, const std::vector<int>& moves,
                        bool clamp, std::vector<int>& boards, bool ko = false);
+
+// Every point change of the main line as the board engine records it
+// (board.h's Transition: moves and passes, captures, setup), in order; on
+// an illegal move the changes before it are kept and the failure returned.
+Failure MainLineChanges(const GameView& game, int size, std::vector<Transition>& changes);
 
 // ---------------------------------------------------------------------------
 // Game facts

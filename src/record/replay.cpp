@@ -340,5 +340,19 @@ Failure MainLineBoards(const GameView& game, int size, const std::vector<int>& m
   return Failure();
 }
 
+Failure MainLineChanges(const GameView& game, int size, std::vector<Transition>& changes) {
+  const std::vector<std::int32_t> line = MainLine(game);
+  NodeStones all;
+  if (Failure failure = CollectStones(game, size, Flags(game.nodes(), line), all)) return failure;
+  Kobanto engine(static_cast<unsigned int>(size));
+  Failure failure;
+  for (const std::int32_t node : line) {
+    failure = PlayNode(game, all, node, size, engine, nullptr, [](std::size_t, std::size_t) {});
+    if (failure) break;
+  }
+  changes = engine.History();
+  return failure;
+}
+
 }  // namespace record
 }  // namespace ishikor

@@ -1,0 +1,252 @@
+# Searching a collection: game_index(), board_pattern(), find_pattern()
+# against the reference model of tests/models/pattern.R, continuations()
+# and duplicate_games().
+
+sgf_file <- function(texts) {
+  path <- tempfile(fileext = ".sgf")
+  writeLines(paste(texts, collapse = "\n"), path)
+  path
+}
+
+# find_pattern()'s hits in the model's columns (games by their place in the
+# collection).
+hit_columns <- function(hits, games) {
+  key <- paste(vapply(games, `[[`, "", "file"), vapply(games, `[[`, 0L, "game"))
+  data.frame(game = match(paste(hits$file, hits$game), key), move = hits$move,
+             swapped = hits$swapped, symmetry = hits$symmetry, x = hits$x, y = hits$y,
+             next_move = hits$next_move, next_color = hits$next_color,
+             next_x = hits$next_x, next_y = hits$next_y)
+}
+
+expect_model_hits <- function(index, games, rows, where, colors) {
+  got <- hit_columns(find_pattern(index, board_pattern(rows, where), colors), games)
+  want <- model_find_pattern(games, rows, where, colors)
+  expect_equal(got, want, ignore_attr = TRUE,
+               info = paste(where, colors, paste(rows, collapse = "/")))
+  nrow(want)
+}
+
+# Random legal games on boards of several sizes: captures, handicap setup,
+# setup in the middle of the line, passes.
+generated <- local({
+  set.seed(20261225)
+  texts <- c(pattern_random_game(5, 45, setup = 1L, midsetup = TRUE),
+             pattern_random_game(7, 70, passes = 0.1),
+             pattern_random_game(9, 90, setup = 2L),
+             pattern_random_game(6, 50, midsetup = TRUE, passes = 0.15),
+             pattern_random_game(7, 40, setup = 3L),
+             pattern_random_game(13, 60), pattern_random_game(35, 40, setup = 2L))
+  sgf_file(texts)
+})
+
+test_that("find_pattern() agrees with the model on random patterns of every kind", {
+  games <- read_sgf(generated)
+  index <- game_index(generated)
+  set.seed(7)
+  total <- 0L
+  for (trial in 1:48) {
+    where <- c("corner", "side", "center", "board")[(trial - 1L) %% 4L + 1L]
+    colors <- if (trial %% 8L < 4L) "both" else "fixed"
+    g <- games[[sample(length(games), 1)]]
+    b <- boards(g, move = sample(0:30, 1))[, , 1]
+    p <- model_random_pattern(b, where, wild = stats::runif(1, 0, 0.6))
+    if (is.null(p)) next
+    total <- total + expect_model_hits(index, games, p$rows, p$where, colors)
+  }
+  expect_gt(total, 500L)
+})
+
+test_that("symmetric, stone-free, oversized and whole-board patterns agree with the model", {
+  games <- read_sgf(generated)
+  index <- game_index(generated)
+  cases <- list(
+    list(".", "corner"), list("X", "center"), list(c("*X*", "X.X", "*X*"), "center"),
+    list(c("...", "..."), "side"), list(c("xo", "ox"), "corner"),
+    list(c("X.", ".O"), "corner"), list(strrep(".", 8), "side"),
+    list(rep(strrep("*", 6), 6), "board"), list(rep(strrep("x", 7), 7), "board"),
+    list(rep(strrep(".", 10), 3), "corner"), list(c("O*", "*X"), "center"))
+  for (case in cases) {
+    for (colors in c("both", "fixed")) expect_model_hits(index, games, case[[1]], case[[2]], colors)
+  }
+  # One hit per placement: the empty corner point, four corners at move 0.
+  hits <- find_pattern(index, board_pattern(".", "corner"))
+  first <- hits[hits$move == 0L & hits$game == 2L, ]
+  expect_equal(nrow(first), 4L)
+  expect_false(any(first$swapped))
+  # A whole-board pattern matches only games of its size.
+  hits <- find_pattern(index, board_pattern(rep(strrep("*", 9), 9), "board"))
+  expect_equal(unique(hits$game), 3L)
+  expect_equal(hits$move, 0L)
+})
+
+test_that("find_pattern() agrees with the model on games of the corpus", {
+  files <- list_corpus(test_path())
+  skip_if(length(files) == 0L, "no corpus")
+  files <- files[unique(round(seq(1, length(files), length.out = 12)))]
+  games <- suppressWarnings(read_sgf(files))
+  ok <- vapply(games, function(g) {
+    !inherits(tryCatch(boards(g, move = 0L), error = function(e) e), "error") &&
+      !inherits(tryCatch(position(g), error = function(e) e), "error")
+  }, NA)
+  games <- games[ok][seq_len(min(6L, sum(ok)))]
+  index <- game_index(games)
+  set.seed(11)
+  for (where in c("corner", "side", "center", "board", "corner", "side")) {
+    g <- games[[sample(length(games), 1)]]
+    b <- boards(g, move = sample(10:60, 1))[, , 1]
+    p <- model_random_pattern(b, where, wild = 0.2, w = if (where == "center") 3L)
+    expect_model_hits(index, games, p$rows, p$where, "both")
+  }
+})
+
+test_that("hits name the node and the game's date and winner, and arise again after a capture", {
+  # 5x5: black's corner stone at A5 is captured by white's move 6; black
+  # takes the corner back at move 11, capturing B5.
+  text <- paste0("(;SZ[5]DT[2019-05-01]RE[W+R]AB[ee];B[aa];W[ba];B[cc];W[];B[dd];C[note]",
+                 ";W[ab];B[ca];W[ed];B[bb];W[];B[aa])")
+  path <- sgf_file(text)
+  hits <- find_pattern(path, board_pattern("X", "corner"), "fixed")
+  top_left <- hits[hits$x == 1L & hits$y == 1L, ]
+  expect_equal(top_left$move, c(1L, 11L))
+  expect_equal(top_left$node, c(2L, 13L))
+  expect_equal(hits$move[hits$x == 5L & hits$y == 5L], 0L)
+  expect_equal(hits$date[1], as.Date("2019-05-01"))
+  expect_equal(unique(as.character(hits$winner)), "W")
+  # The empty corner arises at move 0 and again at the capture.
+  empty <- find_pattern(path, board_pattern(".", "corner"), "fixed")
+  top_left <- empty[empty$x == 1L & empty$y == 1L, ]
+  expect_equal(top_left$move, c(0L, 6L))
+  expect_equal(top_left$next_move, c(1L, 11L))
+  expect_equal(top_left$next_point, c("A5", "A5"))
+  expect_equal(empty$move[empty$x == 5L & empty$y == 1L], 0L)
+  expect_true(is.na(empty$next_move[empty$x == 5L & empty$y == 1L]))
+})
+
+test_that("an index gives the same hits saved and read back, joined, and on a parallel plan", {
+  p <- board_pattern(c("x*", "*o"), "corner")
+  index <- game_index(generated)
+  want <- find_pattern(index, p)
+  saved <- tempfile(fileext = ".rds")
+  saveRDS(index, saved)
+  expect_equal(find_pattern(readRDS(saved), p), want)
+  expect_equal(find_pattern(generated, p), want)
+  files <- vapply(1:2, function(k) sgf_file(readLines(generated)), "")
+  joined <- c(game_index(files[1]), game_index(files[2]))
+  both <- game_index(files)
+  expect_equal(unclass(joined)[names(unclass(both))], unclass(both), ignore_attr = TRUE)
+  expect_equal(find_pattern(joined, p), find_pattern(both, p))
+  old <- future::plan(future::multisession, workers = 2)
+  on.exit(future::plan(old), add = TRUE)
+  parallel <- game_index(rep(files, 3))
+  future::plan(future::sequential)
+  expect_equal(unclass(parallel), unclass(game_index(rep(files, 3))))
+  expect_equal(find_pattern(parallel, p)$move, rep(want$move, 6))
+})
+
+test_that("game_index() lists failures and indexes a game up to its illegal move", {
+  path <- sgf_file(c("(;SZ[5];B[aa];W[bb];B[aa];W[cc])", "(;SZ[x];B[aa])", "(;SZ[5];B[cc])"))
+  expect_warning(index <- game_index(path), class = "ishikor_failure_warning")
+  expect_equal(index$games$game, c(1L, 3L))
+  expect_equal(nrow(attr(index, "failures")), 2L)
+  hits <- find_pattern(index, board_pattern("O", "center"), "fixed")
+  expect_equal(hits$move, 2L)
+  expect_equal(index$indexed, c(2L, 1L))
+})
+
+test_that("continuations() counts cells with colours relative to the pattern", {
+  # The same corner shape for black at the top left and, colours reversed,
+  # for white at the bottom right; each is followed by a move at the
+  # pattern's cell (2, 2) of the colour that owns the shape.
+  text <- "(;SZ[9]RE[B+R];B[aa];W[ii];B[ee];W[hh];B[bb];W[gg])"
+  hits <- find_pattern(sgf_file(text), board_pattern(c("X.", ".."), "corner"))
+  expect_equal(sort(hits$swapped), c(FALSE, TRUE))
+  cont <- continuations(hits)
+  expect_equal(cont[cont$x == 2L & cont$y == 2L, c("label", "count", "black", "white",
+                                                   "black_wins", "white_wins")],
+               data.frame(label = "A", count = 2L, black = 2L, white = 0L, black_wins = 1L,
+                          white_wins = 0L), ignore_attr = TRUE)
+  expect_s3_class(continuations(hits[hits$swapped, ]), "ishikor_continuations")
+  grDevices::pdf(NULL)
+  on.exit(grDevices::dev.off())
+  expect_silent(plot(cont, main = "corner"))
+})
+
+test_that("duplicate_games() groups games equal up to the symmetries", {
+  moves <- c("cc", "gg", "cg", "gc", "ec", "ee")
+  line <- function(points, comment = "") {
+    colors <- rep(c("B", "W"), length.out = length(points))
+    paste0("(;SZ[9]", comment, paste0(";", colors, "[", points, "]", collapse = ""), ")")
+  }
+  transpose <- function(p) paste0(substr(p, 2, 2), substr(p, 1, 1))
+  mirror <- function(p) paste0(letters[10L - match(substr(p, 1, 1), letters)], substr(p, 2, 2))
+  path <- sgf_file(c(line(moves), line(c("dd", "ff")), line(transpose(moves)),
+                     line(mirror(moves), "C[same]"), line(moves[-6]), line(c("dd", "ff"))))
+  dup <- duplicate_games(path)
+  expect_equal(dup$game, c(1L, 3L, 4L, 2L, 6L))
+  expect_equal(dup$group, c(1L, 1L, 1L, 2L, 2L))
+  expect_equal(nrow(duplicate_games(sgf_file(line(moves)))), 0L)
+})
+
+test_that("board_pattern() reads rows and rectangles of positions", {
+  p <- board_pattern(c("X.", "o*"), "side")
+  expect_s3_class(p, "ishikor_pattern")
+  expect_equal(c(p$width, p$height), c(2L, 2L))
+  expect_output(print(p), "side pattern, 2 x 2")
+  b <- matrix(0L, 9, 9)
+  b[9, 9] <- 1L
+  b[8, 9] <- 2L
+  corner <- board_pattern(b, x = 7:9, y = 7:9)
+  expect_equal(corner$where, "corner")
+  expect_equal(corner$rows, c("X..", "O..", "..."))
+  side <- board_pattern(b, x = 9, y = 3:5)
+  expect_equal(side$where, "side")
+  expect_equal(board_pattern(b, x = 3:4, y = 3:5)$where, "center")
+  whole <- board_pattern(b)
+  expect_equal(whole$where, "board")
+  game <- read_sgf(sgf_file("(;SZ[9];B[ii];W[ih])"))
+  expect_equal(find_pattern(game, corner)$move, 2L)
+})
+
+test_that("bad patterns and indexes are refused, naming what is wrong", {
+  b <- matrix(0L, 9, 9)
+  cases <- list(
+    list(quote(board_pattern(c("X.", "X"), "corner")), "unequal widths"),
+    list(quote(board_pattern(c("X#"), "corner")), "characters other than"),
+    list(quote(board_pattern(character(), "corner")), "non-empty"),
+    list(quote(board_pattern("", "corner")), "empty row"),
+    list(quote(board_pattern(strrep(".", 53), "corner")), "larger than any board"),
+    list(quote(board_pattern(strrep(".", 51), "side")), "larger than any board"),
+    list(quote(board_pattern(c("..", ".."), "board")), NA),
+    list(quote(board_pattern(c("...", "..."), "board")), "square"),
+    list(quote(board_pattern("X", "middle")), "'where'"),
+    list(quote(board_pattern(b, x = 0:2)), "'x' must be columns"),
+    list(quote(board_pattern(b, y = 5:10)), "'y' must be rows"),
+    list(quote(board_pattern(b, y = 4:6)), "two opposite edges"),
+    list(quote(find_pattern(generated, "X")), "'pattern'"),
+    list(quote(find_pattern(generated, board_pattern("X"), "mixed")), "'colors'"),
+    list(quote(continuations(data.frame(x = 1))), "'hits'"))
+  for (case in cases) {
+    if (is.na(case[[2]])) {
+      expect_s3_class(eval(case[[1]]), "ishikor_pattern")
+    } else {
+      expect_error(eval(case[[1]]), case[[2]], class = "ishikor_argument_error")
+    }
+  }
+  index <- game_index(generated)
+  p <- board_pattern("X")
+  damage <- list(
+    list(function(x) { x$changes[10] <- x$changes[10] + 1L; x }, "change stream of game 1"),
+    list(function(x) { x$boards[3] <- as.raw(255); x }, "bit boards of game 1"),
+    list(function(x) { x$format <- 0L; x }, "another version"),
+    list(function(x) { x$package <- "0.0.1"; x }, "another version"),
+    list(function(x) { x$count <- x$count[-1]; x }, "'count'"),
+    list(function(x) { x$check_stream[2] <- 1L; x }, "checksum"),
+    list(function(x) { x$changes <- x$changes[-1]; x }, "length"),
+    list(function(x) unclass(x), "not an index"))
+  for (case in damage) {
+    bad <- case[[1]](index)
+    expect_error(find_pattern(bad, p), case[[2]], class = "ishikor_argument_error")
+    expect_error(duplicate_games(bad), case[[2]], class = "ishikor_argument_error")
+  }
+  expect_error(c(index, damage[[6]][[1]](index)), "checksum", class = "ishikor_argument_error")
+})
