@@ -118,6 +118,8 @@ bench: install
 	g++ -O2 -std=c++17 -o $(BENCH_OUT)/scan bench/scan.cpp
 	g++ -O2 -std=c++17 -o $(BENCH_OUT)/gtp bench/gtp.cpp
 	R_LIBS=$(R_LIB) Rscript bench/bench.R $(BENCH_OUT) $(REPS)
+	R_LIBS=$(R_LIB) Rscript bench/search.R $(BENCH_OUT) $(REPS)
+	R_LIBS=$(R_LIB) Rscript bench/view.R $(BENCH_OUT) $(REPS)
 
 # A batch cluster of one machine from Debian's Slurm (tools/cluster/): the
 # daemons, their files and the job registry live in a temporary folder, and
