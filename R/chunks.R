@@ -84,7 +84,9 @@ run_chunks <- function(sources, fn, args = list(), progress = FALSE,
     }
     out <- if (is.null(sink)) NULL else sink$out
     if (workers > 1L) {
-      stream_chunks(sources, chunks, todo, fn, args, out, workers, collect)
+      stream_chunks(sources, chunks, todo, fn, args, out, workers, collect,
+                    per_future = if (!is.null(sink) && is.null(out)) 1L
+                                 else max(1L, ceiling(length(todo) / (2L * workers))))
     } else {
       for (k in todo) {
         s <- sources_at(sources, chunks[[k]])
@@ -137,42 +139,61 @@ run_part <- function(fn, x, labels, args, k, out = NULL) {
   part
 }
 
-# Runs the chunks `todo` as futures, at most `workers` of them at a time and
-# a few more queued, handing each part (or the condition that ended its
-# chunk) to `collect(k, part)` as it arrives. Only the chunk and the small
-# arguments travel: `fn` and run_part() are the package's own functions,
-# serialized as references to its namespace.
-stream_chunks <- function(sources, chunks, todo, fn, args, out, workers, collect) {
-  pending <- todo
+# Runs the chunks `todo` as futures, handing each part (or the condition
+# that ended its chunk) to `collect(k, part)` as it arrives. A future costs
+# the session some milliseconds whatever it does, so the chunks go in
+# batches, `per_future` chunks to a future (about two futures a worker),
+# at most `workers` futures at a time; when the parts must come back to
+# the session one by one (a database output) a future holds one chunk.
+# Only the chunks and the small arguments travel: `fn` and run_batch() are
+# the package's own functions, serialized with a reference to its namespace.
+stream_chunks <- function(sources, chunks, todo, fn, args, out, workers, collect,
+                          per_future = max(1L, ceiling(length(todo) / (2L * workers)))) {
+  batches <- unname(split(todo, (seq_along(todo) - 1L) %/% per_future))
+  pending <- seq_along(batches)
   running <- list()
-  launch <- function(k) {
-    s <- sources_at(sources, chunks[[k]])
-    future::future(run_part(fn, x, labels, args, k, out),
-                   globals = list(run_part = run_part, fn = fn, x = s$x, labels = s$labels,
-                                  args = args, k = k, out = out),
-                   packages = "ishikor", seed = FALSE)
+  launch <- function(b) {
+    ks <- batches[[b]]
+    s <- lapply(chunks[ks], function(i) sources_at(sources, i))
+    # The call carries its functions and data itself: with no globals to
+    # look for, a future costs the session a few milliseconds, not fifty.
+    call <- as.call(list(run_batch, fn, lapply(s, `[[`, "x"), lapply(s, `[[`, "labels"),
+                         args, ks, out))
+    future::future(call, substitute = FALSE, globals = FALSE, packages = "ishikor",
+                   seed = FALSE, stdout = NA, conditions = NULL)
+  }
+  deliver <- function(b, parts) {
+    ks <- batches[[b]]
+    for (j in seq_along(ks)) {
+      collect(ks[j], if (inherits(parts, "condition")) parts else parts[[j]])
+    }
   }
   while (length(pending) || length(running)) {
-    while (length(pending) && length(running) < workers + 2L) {
-      k <- pending[1L]
+    while (length(pending) && length(running) < workers) {
+      b <- pending[1L]
       pending <- pending[-1L]
-      f <- tryCatch(launch(k), error = identity)
-      if (inherits(f, "condition")) collect(k, f) else running[[as.character(k)]] <- f
+      f <- tryCatch(launch(b), error = identity)
+      if (inherits(f, "condition")) deliver(b, f) else running[[as.character(b)]] <- f
     }
     if (!length(running)) next
     done <- names(running)[vapply(running, function(f) {
       isTRUE(tryCatch(future::resolved(f), error = function(e) TRUE))
     }, NA)]
     if (!length(done)) {
-      Sys.sleep(0.005)
+      Sys.sleep(0.002)
       next
     }
     for (key in done) {
-      part <- tryCatch(future::value(running[[key]]), error = identity)
+      parts <- tryCatch(future::value(running[[key]]), error = identity)
       running[[key]] <- NULL
-      collect(as.integer(key), part)
+      deliver(as.integer(key), parts)
     }
   }
+}
+
+# The chunks of a batch where the work runs, one part each (see run_part).
+run_batch <- function(fn, xs, labels, args, ks, out) {
+  lapply(seq_along(ks), function(j) run_part(fn, xs[[j]], labels[[j]], args, ks[j], out))
 }
 
 # Binds tables of the same columns (some maybe with no rows, NULL ones
