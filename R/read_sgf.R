@@ -108,7 +108,8 @@ read_sgf <- function(file, text = NULL, encoding = NULL,
   }
   check_character(file)
   if (!length(file)) argument_error("'file' holds no path")
-  if (length(file) == 1L) {
+  # A folder stands for its records, even alone.
+  if (length(file) == 1L && !is_folder(file)) {
     res <- .Call("ishikor_read_records", file, TRUE, enc, file,
                  PACKAGE = "ishikor")
     return(read_one(res, file, function(m) sprintf("cannot read '%s': %s", file, m)))

@@ -29,11 +29,7 @@ path_sources <- function(paths, arg) {
                          which(is.na(paths))[1L]), "ishikor_argument_error")
   }
   paths <- unname(paths)
-  folder <- dir.exists(paths)
-  # R takes sockets for folders: a folder is one that lists "." at least.
-  folder[folder] <- vapply(paths[folder], function(p) {
-    length(list.files(p, all.files = TRUE, no.. = FALSE)) > 0L
-  }, NA, USE.NAMES = FALSE)
+  folder <- is_folder(paths)
   if (any(folder)) {
     # Each folder is replaced, in place, by its records.
     found <- lapply(paths[folder], folder_records)
@@ -43,6 +39,16 @@ path_sources <- function(paths, arg) {
     if (is.null(paths)) paths <- character()
   }
   list(kind = "paths", x = normalizePath(paths, mustWork = FALSE), labels = paths)
+}
+
+# Which paths are folders. R takes sockets for folders: a folder is one that
+# lists "." at least.
+is_folder <- function(paths) {
+  folder <- dir.exists(paths)
+  folder[folder] <- vapply(paths[folder], function(p) {
+    length(list.files(p, all.files = TRUE, no.. = FALSE)) > 0L
+  }, NA, USE.NAMES = FALSE)
+  folder
 }
 
 # The SGF records below a folder, sorted (in the C locale, so that every

@@ -62,6 +62,10 @@ test_that("a folder is its records, any case of .sgf, at any depth, sorted alike
   mixed <- ns$as_sources(c(one, dir, one))
   expect_identical(mixed$labels, c(one, s$labels, one))
   expect_identical(ns$as_sources(character())$labels, character())
+  # A folder alone is its records too.
+  games <- read_sgf(dir, progress = FALSE)
+  expect_s3_class(games, "ishikor_collection")
+  expect_identical(vapply(unclass(games), `[[`, "", "file"), s$labels)
   expect_error(ns$as_sources(c("a.sgf", NA)), class = "ishikor_argument_error")
   expect_error(ns$as_sources(42), class = "ishikor_argument_error")
 })
