@@ -132,8 +132,15 @@ note_lines <- function(rows) {
 
 # The notes of the records read (how they were decoded, what was completed
 # of a damaged one): one warning for them all.
+# Up to 20 are named; beyond that the warning says how many more there are
+# and where the whole list is (the attribute "notes" of the result).
 note_encodings <- function(notes) {
   if (!nrow(notes)) return(invisible())
   lines <- note_lines(notes)
-  warn_ishikor(paste(lines, collapse = "\n"), "ishikor_encoding_warning", notes = lines)
+  shown <- utils::head(lines, 20L)
+  more <- length(lines) - length(shown)
+  warn_ishikor(paste0(paste(shown, collapse = "\n"),
+                      if (more > 0L) sprintf("\n... and %d more notes (%d in all: see attr(, \"notes\"))",
+                                             more, length(lines))),
+               "ishikor_encoding_warning", notes = lines)
 }

@@ -138,6 +138,7 @@ game_info <- function(game, encoding = NULL, progress = interactive(), output = 
   if (!is.null(output)) return(written(res, "error"))
   info <- sort_text_levels(res$value)
   attr(info, "failures") <- report(res$failures, res$notes)
+  attr(info, "notes") <- res$notes
   info
 }
 

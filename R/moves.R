@@ -154,9 +154,11 @@ finish <- function(res, x, illegal, value = res$value) {
                    "ishikor_truncated_warning", failures = failures)
     }
     attr(value, "failures") <- failures
+    attr(value, "notes") <- res$notes
     return(value)
   }
   attr(value, "failures") <- report(res$failures, res$notes, truncate)
+  attr(value, "notes") <- res$notes
   value
 }
 

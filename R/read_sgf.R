@@ -148,7 +148,9 @@ read_collection <- function(files, encoding, progress) {
                  "ishikor_failure_warning", failures = f)
   }
   if (any(!file_failed)) warn_trees(failures[!file_failed, , drop = FALSE])
-  collection(res$value, failures)
+  out <- collection(res$value, failures)
+  attr(out, "notes") <- res$notes
+  out
 }
 
 # One warning naming the game trees that gave no game.

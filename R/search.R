@@ -54,6 +54,7 @@ game_index <- function(x, encoding = NULL, progress = interactive(), output = NU
   if (!is.null(output)) return(written(res, "truncate"))
   index <- index_value(res$value)
   attr(index, "failures") <- report(res$failures, res$notes)
+  attr(index, "notes") <- res$notes
   index
 }
 

@@ -119,8 +119,10 @@ test_that("bad arguments and directories are named", {
   expect_equal(names(none), c("file", "game", "node", "move", "color", "x", "y", "point",
                               "captured"))
   expect_equal(names(game_info(character())), names(game_info(read_sgf(demo_path()))))
-  expect_error(read_sgf(tempdir()), "is a directory", fixed = TRUE,
-               class = "ishikor_read_error")
+  # A folder is its records: none here.
+  nothing <- tempfile("no-records-")
+  dir.create(nothing)
+  expect_length(read_sgf(nothing), 0L)
   expect_error(read_sgf(demo_path(), encoding = "klingon"), "unknown encoding 'klingon'")
 })
 

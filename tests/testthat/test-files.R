@@ -58,7 +58,6 @@ test_that("reading names what is not a regular file", {
   dangling <- file.path(dir, "dangling.sgf")
   file.symlink(file.path(dir, "nowhere"), dangling)
   cases <- list(
-    c(dir, "is a directory"),
     c("/dev/null", "is a device"),
     c(empty, "the file is empty"),
     c(file.path(dir, "missing.sgf"), "no such file"),
