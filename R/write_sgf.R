@@ -63,7 +63,14 @@
 #' (\code{A} to \code{Z}; lower-case letters are refused), \code{NA} or
 #' non-character values, a \code{nodes} set that is not a tree with the root,
 #' a node tree whose \code{parent} and \code{children} disagree, leave nodes
-#' unreached or form a cycle.
+#' unreached or form a cycle, a root \code{SZ} that is no board size
+#' (\code{SZ[abc]}, \code{SZ[0]}, \code{SZ[53]}), and moves or setup points
+#' (\code{AB}, \code{AW}, \code{AE}, points and rectangles \code{aa:cc})
+#' off the board (\code{B[zz]} on 19 lines). Passes (\code{B[]}, and
+#' \code{B[tt]} on boards of up to 19 lines) are written. A non-square
+#' \code{SZ[19:13]} is written, as \code{read_sgf} reads such records (only
+#' replays refuse them); its points are checked against its 19 columns and
+#' 13 rows.
 #'
 #' @param x A game read by \code{\link{read_sgf}} (class
 #'   \code{"ishikor_game"}) or a collection of games

@@ -90,7 +90,14 @@ have or none (\code{NA}), identifiers that are not upper-case letters
 (\code{A} to \code{Z}; lower-case letters are refused), \code{NA} or
 non-character values, a \code{nodes} set that is not a tree with the root,
 a node tree whose \code{parent} and \code{children} disagree, leave nodes
-unreached or form a cycle.
+unreached or form a cycle, a root \code{SZ} that is no board size
+(\code{SZ[abc]}, \code{SZ[0]}, \code{SZ[53]}), and moves or setup points
+(\code{AB}, \code{AW}, \code{AE}, points and rectangles \code{aa:cc})
+off the board (\code{B[zz]} on 19 lines). Passes (\code{B[]}, and
+\code{B[tt]} on boards of up to 19 lines) are written. A non-square
+\code{SZ[19:13]} is written, as \code{read_sgf} reads such records (only
+replays refuse them); its points are checked against its 19 columns and
+13 rows.
 }
 \examples{
 game <- read_sgf(text = paste0("(;GM[1]FF[4]SZ[9]PB[Black]C[a \\\\] bracket]",

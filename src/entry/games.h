@@ -411,26 +411,76 @@ inline Refusal ReadGame(SEXP game, SEXP nodes, GivenGame& out, std::string& erro
   return Refusal::kNone;
 }
 
-// The moves of a game checked against its board size, for the writer: ""
-// or the fault (a move point beyond the board, "B[zz]" on 19 lines). Games
-// whose size cannot be read, and values that are no points, are written as
-// they are.
+// The board size and the points of a game checked, for the writer: "" or
+// the first fault, named by its property row: an SZ at the root the
+// readers cannot use ("SZ[abc]", "SZ[0]", "SZ[53]"), a move or a setup
+// point (AB, AW, AE, a point or a rectangle "aa:cc") beyond the board
+// ("B[zz]" on 19 lines). A non-square SZ ("19:13") is kept writable, as
+// the readers read such records (only their replays refuse them): its
+// points are checked against its columns and rows. Passes ("", "tt" on
+// up to 19 lines), empty setup values and values that are no points are
+// written as they are.
 inline std::string CheckPoints(const GivenGame& given) {
-  int size = 0;
-  if (record::BoardSize(given.View(), size)) return "";
+  const auto row = [&](std::size_t r) {
+    return "row " + std::to_string(r + 1) + " of properties (" + std::string(given.id[r]) + " at node " +
+           std::to_string(given.node1[r]) + ")";
+  };
+  const auto number = [](std::string_view part, int& lines) {
+    lines = 0;
+    for (const char c : part) {
+      if (c < '0' || c > '9') return false;
+      lines = std::min(lines * 10 + (c - '0'), 1000);
+    }
+    return lines >= 1 && lines <= 52;
+  };
+  int columns = 19, rows = 19;
+  bool sized = false;
+  for (std::size_t r = 0; r < given.id.size(); ++r) {
+    if (given.node1[r] != 1 || given.id[r] != "SZ") continue;
+    int size = 0;
+    const record::Failure failure = record::ParseBoardSize(given.value[r], size);
+    int c = size, w = size;
+    if (failure) {
+      std::string_view v = given.value[r];
+      const auto space = [](char ch) { return ch == ' ' || ch == '\t' || ch == '\r' || ch == '\n'; };
+      while (!v.empty() && space(v.front())) v.remove_prefix(1);
+      while (!v.empty() && space(v.back())) v.remove_suffix(1);
+      const std::size_t colon = v.find(':');
+      if (colon == std::string_view::npos || !number(v.substr(0, colon), c) ||
+          !number(v.substr(colon + 1), w)) {
+        return row(r) + " holds board size SZ[" + std::string(v) +
+               "], not a number of lines from 1 to 52 (or columns:rows)";
+      }
+    }
+    // The readers take the first SZ of the root.
+    if (!sized) {
+      columns = c;
+      rows = w;
+      sized = true;
+    }
+  }
+  const std::string board = std::to_string(columns) + "x" + std::to_string(rows);
   const auto coordinate = [](char c) {
     return c >= 'a' && c <= 'z' ? c - 'a' + 1 : c >= 'A' && c <= 'Z' ? c - 'A' + 27 : 0;
   };
+  const auto on = [&](char x, char y) {
+    return coordinate(x) <= columns && coordinate(y) <= rows;
+  };
   for (std::size_t r = 0; r < given.id.size(); ++r) {
-    if (given.id[r] != "B" && given.id[r] != "W") continue;
+    const std::string_view id = given.id[r];
+    const bool move = id == "B" || id == "W";
+    if (!move && id != "AB" && id != "AW" && id != "AE") continue;
     const std::string_view v = given.value[r];
-    if (v.size() != 2 || (v == "tt" && size <= 19)) continue;
-    const int x = coordinate(v[0]);
-    const int y = coordinate(v[1]);
-    if (x == 0 || y == 0 || (x <= size && y <= size)) continue;
-    return "node " + std::to_string(given.node1[r]) + ": " + std::string(given.id[r]) + "[" +
-           std::string(v) + "] is off the " + std::to_string(size) + "x" + std::to_string(size) +
-           " board";
+    if (move && v == "tt" && columns <= 19 && rows <= 19) continue;
+    const bool point = v.size() == 2 && coordinate(v[0]) > 0 && coordinate(v[1]) > 0;
+    const bool rectangle = !move && v.size() == 5 && v[2] == ':' && coordinate(v[0]) > 0 &&
+                           coordinate(v[1]) > 0 && coordinate(v[3]) > 0 && coordinate(v[4]) > 0;
+    if (point && !on(v[0], v[1])) {
+      return row(r) + " names point " + std::string(v) + ", off the " + board + " board";
+    }
+    if (rectangle && !(on(v[0], v[1]) && on(v[3], v[4]))) {
+      return row(r) + " names points " + std::string(v) + ", off the " + board + " board";
+    }
   }
   return "";
 }

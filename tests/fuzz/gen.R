@@ -325,6 +325,11 @@ gen_write_game <- function() {
   id <- pick(c("B", "W", "C", "AB", "LB", "AP", "SZ", "CA", "GM", "FF", "XYZ"), rows)
   if (rows && coin(0.1)) id[sample.int(rows, 1)] <- pick(c("", "b", "A1", "\xc3\xa9", NA))
   value <- vapply(seq_len(rows), function(i) sub("^\\[", "", sub("\\]$", "", gen_value())), "")
+  # Mostly a root SZ of 52 lines, on which every point of letters is on the
+  # board, so that the writer writes the values; else the writer may refuse
+  # the size or a point off the board.
+  root_sz <- !is.na(node) & node == 1L & !is.na(id) & id == "SZ"
+  if (coin(0.8)) value[root_sz] <- pick(c("52", " 52", "52:52"), sum(root_sz))
   game <- game_object(p, ch, node, id, value)
   if (coin(0.1)) {
     part <- pick(c("parent", "children", "properties", "class", "node", "value"))

@@ -103,7 +103,19 @@ awkward_game <- function(max_nodes = 25L, escapes_at_breaks = FALSE) {
   p <- props(sample.int(n, rows, replace = TRUE),
              sample(awkward_ids, rows, replace = TRUE),
              vapply(seq_len(rows), function(i) awkward_value(escapes_at_breaks), ""))
-  make_game(parent, p, children)
+  make_game(parent, on_board(p), children)
+}
+
+# Property rows kept writable: the root's SZ a size of 19 lines, and moves
+# and setup points that would fall off that board ("ax:ya") made "aa".
+on_board <- function(p) {
+  root_sz <- p$node == 1L & p$id == "SZ"
+  p$value[root_sz] <- sample(c("19", " 19", "19:19"), sum(root_sz), replace = TRUE)
+  off <- p$id %in% c("B", "W", "AB", "AW", "AE") &
+    grepl("^[A-Za-z]{2}(:[A-Za-z]{2})?$", p$value) & grepl("[t-zA-Z]", p$value) &
+    !(p$id %in% c("B", "W") & p$value == "tt")
+  p$value[off] <- "aa"
+  p
 }
 
 # Whether the reader follows the standard escape rule (a backslash escapes

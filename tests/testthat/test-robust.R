@@ -106,11 +106,12 @@ broken_objects <- list(
          g$parent <- c(0L, 1L, 2L, 3L, 3L)
          g$children <- list(2L, 3L, 4:5, integer(), integer()); g },
        write = NA),
-  # A board size the readers refuse; the writer writes what it is given,
-  # and main_line() needs no board.
+  # A board size the readers refuse: the writer refuses it too, and
+  # main_line() needs no board.
   list(what = "board size 0", edit = function(g) {
          g$properties$value[g$properties$id == "SZ"] <- "0"; g },
-       write = NA, read = "board size SZ[0] is not a number of lines from 1 to 52",
+       write = "row 1 of properties (SZ at node 1) holds board size SZ[0], not a number of lines",
+       read = "board size SZ[0] is not a number of lines from 1 to 52",
        main_line = NA,
        board_size = "board size SZ[0] is not a number of lines from 1 to 52"))
 
@@ -159,7 +160,7 @@ test_that("game objects edited into nonsense: the class and message of each, by 
     bad <- case$edit(g)
     expect_outcome(outcome_with_message(write_sgf, bad), "ishikor_write_error", case$write,
                    paste("write_sgf:", case$what))
-    read <- if (is.na(case$write) && !is.null(case$read)) case$read else case$write
+    read <- if (!is.null(case$read)) case$read else case$write
     for (name in names(game_readers)) {
       want <- if (name %in% names(case)) case[[name]] else read
       expect_outcome(outcome_with_message(game_readers[[name]], bad), "ishikor_bad_record", want,

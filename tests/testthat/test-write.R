@@ -115,15 +115,16 @@ test_that("lines stay within 80 columns unless a value is longer", {
   # line, a long value list breaks between values; a value with a line break
   # ends the line of its node.
   moves <- props(1:41, rep(c("B", "W"), length.out = 41), rep(c("pd", "dp"), length.out = 41))
-  extra <- props(c(1, 1, 1, 3, 3), c("GC", "AB", "C", "C", "N"),
-                 c(strrep("g", 70), "aa", "x", "two\nlines", "n"))
+  # A board of 26 lines holds the stones up to "za".
+  extra <- props(c(1, 1, 1, 3, 3, 1), c("GC", "AB", "C", "C", "N", "SZ"),
+                 c(strrep("g", 70), "aa", "x", "two\nlines", "n", "26"))
   stones <- props(rep(1, 29), "AB", paste0(letters[1:29 %% 26 + 1], "a"))
   text <- write_sgf(make_game(0:40, rbind(moves, extra, stones)))
   expect_identical(strsplit(text, "\n")[[1]], c(
     "(;CA[UTF-8]B[pd]",
     paste0(" GC[", strrep("g", 70), "]"),
     " AB[aa][ba][ca][da][ea][fa][ga][ha][ia][ja][ka][la][ma][na][oa][pa][qa][ra][sa]",
-    " [ta][ua][va][wa][xa][ya][za][aa][ba][ca][da]C[x]",
+    " [ta][ua][va][wa][xa][ya][za][aa][ba][ca][da]C[x]SZ[26]",
     " ;W[dp];B[pd]C[two",
     "lines]N[n]",
     paste0(" ", strrep(";W[dp];B[pd]", 6), ";W[dp]"),
@@ -387,13 +388,48 @@ test_that("faults are errors of class ishikor_write_error naming what and where"
   for (case in argument_cases) {
     expect_error(eval(case[[1]]), case[[2]], fixed = TRUE, class = "ishikor_argument_error")
   }
-  # Moves beyond the board are refused.
-  far <- read_sgf(text = "(;SZ[9];B[aa];W[jj])")
-  expect_error(write_sgf(far), "node 3: W[jj] is off the 9x9 board", fixed = TRUE,
+})
+
+test_that("board sizes the readers cannot use and points off the board are refused", {
+  sz <- function(v) paste0("row 1 of properties (SZ at node 1) holds board size SZ[", v,
+                           "], not a number of lines from 1 to 52 (or columns:rows)")
+  off <- function(row, id, node, v, board) {
+    sprintf("row %d of properties (%s at node %d) names %s %s, off the %s board", row, id, node,
+            if (nchar(v) == 2) "point" else "points", v, board)
+  }
+  cases <- list(
+    list("(;SZ[abc])", sz("abc")), list("(;SZ[0])", sz("0")), list("(;SZ[53])", sz("53")),
+    list("(;SZ[])", sz("")), list("(;SZ[19:0])", sz("19:0")), list("(;SZ[9:x])", sz("9:x")),
+    list("(;SZ[9]SZ[abc];B[aa])", "row 2 of properties (SZ at node 1) holds board size SZ[abc]"),
+    list("(;SZ[9];B[aa];W[jj])", off(3, "W", 3, "jj", "9x9")),
+    list("(;B[zz])", off(1, "B", 1, "zz", "19x19")),
+    list("(;SZ[25];B[Aa])", off(2, "B", 2, "Aa", "25x25")),
+    list("(;AB[aa][zz])", off(2, "AB", 1, "zz", "19x19")),
+    list("(;AB[tt])", off(1, "AB", 1, "tt", "19x19")),
+    list("(;SZ[9]AW[aa:jj])", off(2, "AW", 1, "aa:jj", "9x9")),
+    list("(;SZ[9];AE[ja:aa])", off(2, "AE", 2, "ja:aa", "9x9")),
+    list("(;SZ[19:13];B[an])", off(2, "B", 2, "an", "19x13")),
+    list("(;SZ[13:19]AB[ma:na])", off(2, "AB", 1, "ma:na", "13x19"))
+  )
+  for (case in cases) {
+    expect_error(write_sgf(read_sgf(text = case[[1]])), case[[2]], fixed = TRUE,
+                 class = "ishikor_write_error", info = case[[1]])
+  }
+  # In a collection the game is named too.
+  expect_error(write_sgf(read_sgf(text = "(;B[aa])(;SZ[5]AB[ff])")),
+               paste("game 2 of the collection:", off(2, "AB", 1, "ff", "5x5")), fixed = TRUE,
                class = "ishikor_write_error")
-  expect_error(write_sgf(read_sgf(text = "(;B[zz])")), "node 1: B[zz] is off the 19x19 board",
-               fixed = TRUE, class = "ishikor_write_error")
-  expect_type(write_sgf(read_sgf(text = "(;B[tt];W[ss])")), "character")
+  # Passes, points on the board, empty setup lists, values that are no
+  # points and SZ away from the root are written, and read back unchanged.
+  writable <- c("(;B[];W[tt])", "(;B[ss]AB[aa:ss]AE[sa:as])", "(;SZ[ 9 ];AB[aa:ii];W[ii])",
+                "(;SZ[19:19];B[ss])", "(;SZ[19:13];B[sm]AW[am:sa])", "(;SZ[013];B[mm])",
+                "(;SZ[52];B[ZZ]AB[Aa:ZZ];W[tt])", "(;AB[];B[abc]AW[a])",
+                "(;SZ[9];C[zz]LB[zz:x]TR[zz];SZ[abc])")
+  for (text in writable) {
+    game <- read_sgf(text = text)
+    back <- read_sgf(text = write_sgf(game))
+    expect_identical(drop_root_ca(back$properties), game$properties, info = text)
+  }
 })
 
 test_that("in a collection the faulty game is named with its file", {
