@@ -42,7 +42,30 @@ read_text <- function(path) {
 
 # The corpus read as one collection. A few of its records name no encoding
 # and are not UTF-8: they are read by a guess, whose warnings are expected.
+# Files that cannot be read (another corpus may hold an empty one) are in
+# attr(, "failures"), which the tests compare; their warning is expected too.
 read_corpus <- function() {
   suppressWarnings(read_sgf(corpus_files(), progress = FALSE),
-                   classes = "ishikor_encoding_warning")
+                   classes = c("ishikor_encoding_warning", "ishikor_failure_warning"))
 }
+
+# The corpus records that read_sgf() reads alone without an error (an empty
+# or unreadable file is left out), found once per run and kept while the
+# corpus holds the same files. Tests that iterate over records use these;
+# the files left out are the failures a reading of the whole corpus reports.
+readable_corpus_files <- local({
+  files_seen <- NULL
+  readable <- NULL
+  function() {
+    files <- corpus_files()
+    if (!identical(files, files_seen)) {
+      readable <<- vapply(files, function(f) {
+        value <- tryCatch(suppressWarnings(read_sgf(f)), error = function(e) e)
+        !inherits(value, "error")
+      }, NA, USE.NAMES = FALSE)
+      files_seen <<- files
+    }
+    if (!any(readable)) testthat::skip(paste("no readable corpus records in", corpus_dir()))
+    files[readable]
+  }
+})

@@ -331,7 +331,7 @@ test_that("position() of Shift_JIS, Big5 and GBK records has all their moves", {
 })
 
 test_that("the corpus is read as UTF-8, guessing only for bytes not UTF-8 without CA", {
-  files <- corpus_files()
+  files <- readable_corpus_files()
   bytes <- lapply(files, function(f) readBin(f, "raw", file.size(f)))
   text <- vapply(bytes, rawToChar, "")
   labelled <- grepl("CA[", text, fixed = TRUE, useBytes = TRUE)

@@ -381,7 +381,7 @@ test_that("text that is not UTF-8 is refused as the writer refuses it; Latin-1 i
 
 test_that("the corpus records give typed facts where they are written", {
   games <- read_corpus()
-  info <- game_info(games)
+  info <- suppressWarnings(game_info(games), classes = "ishikor_failure_warning")
   root <- function(id) vapply(games, function(g) {
     v <- g$properties$value[g$properties$node == 1L & g$properties$id == id]
     if (length(v)) v[1L] else NA_character_
@@ -389,17 +389,29 @@ test_that("the corpus records give typed facts where they are written", {
   # Komi and handicap are plain numbers in every record that has them;
   # without HA the handicap is 0 exactly when the main line sets no stones.
   expect_equal(is.na(info$komi), is.na(root("KM")))
+  # A game whose facts cannot be found (a board size that is no number)
+  # is a failure row, all NA; the rule holds for the others.
+  fails <- attr(info, "failures")
+  failed <- paste(info$file, info$game) %in% paste(fails$file, fails$game)
+  expect_equal(is.na(info$setup), failed)
   ha <- root("HA")
-  expect_false(anyNA(info$handicap[!is.na(ha)]))
-  expect_equal(is.na(info$handicap[is.na(ha)]), info$setup[is.na(ha)] > 0L)
+  expect_false(anyNA(info$handicap[!is.na(ha) & !failed]))
+  no_ha <- is.na(ha) & !failed
+  expect_equal(is.na(info$handicap[no_ha]), info$setup[no_ha] > 0L)
   re <- root("RE")
   signed <- grepl("^[BW]\\+", re)
   expect_equal(as.character(info$winner[signed]), substr(re[signed], 1L, 1L))
   counted <- grepl("^[BW]\\+[0-9.]+$", re)
   expect_equal(info$margin[counted], as.numeric(substring(re[counted], 3L)))
   expect_true(all(info$by[counted] == "points"))
-  year_first <- grepl("^[0-9]{4}[-/]", root("DT"))
-  expect_true(all(!is.na(info$date[year_first])))
+  # A DT that opens with a full year-first date gives that date (NA when it
+  # is impossible); partial dates such as 1995-08 are left out here.
+  dt <- regmatches(root("DT"), regexec("^([0-9]{4})([-/.])([0-9]{1,2})\\2([0-9]{1,2})(?![0-9])",
+                                       root("DT"), perl = TRUE))
+  full <- lengths(dt) > 0L
+  expect_equal(info$date[full],
+               as.Date(vapply(dt[full], function(p) paste(p[2L], p[4L], p[5L], sep = "-"), ""),
+                       "%Y-%m-%d"))
   # Ranks in the forms of servers (3k, 12k*, 1d, 9p) are all read.
   for (side in c("black", "white")) {
     rank <- as.character(info[[paste0(side, "_rank")]])

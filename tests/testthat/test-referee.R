@@ -64,11 +64,21 @@ referee_exceptions <- matrix(ncol = 3L, byrow = TRUE, c(
 ))
 
 test_that("the main line of every corpus record ends as GNU Go's does", {
-  files <- corpus_files()
   if (!nzchar(gnugo_path())) skip("gnugo is not installed")
+  files <- readable_corpus_files()
+  ours <- lapply(files, ishikor_board)
+  # A record without a final position is left out only when game_info()
+  # also reports it as a failure (a board size that is no number).
+  failed <- vapply(files, function(f) {
+    g <- suppressWarnings(read_sgf(f), classes = "ishikor_encoding_warning")
+    info <- suppressWarnings(game_info(g), classes = "ishikor_failure_warning")
+    NROW(attr(info, "failures")) > 0L && 1L %in% attr(info, "failures")$game
+  }, NA, USE.NAMES = FALSE)
+  kept <- !(vapply(ours, is.character, NA) & failed)
+  files <- files[kept]
+  ours <- ours[kept]
   root <- corpus_dir()
   relative <- substring(files, nchar(root) + 2L)
-  ours <- lapply(files, ishikor_board)
   theirs <- gnugo_boards(files)
   verdict <- vapply(seq_along(files), function(i) {
     a <- ours[[i]]

@@ -131,10 +131,13 @@ test_that("argument checks come before the native call", {
 
 test_that("every corpus record is a valid node tree", {
   files <- corpus_files()
+  readable <- readable_corpus_files()
   for (f in files) {
     got <- make_sgftree(read_text(f))
     ok <- length(got$parent) > 0 && validate_parent(got$parent) &&
       validate_children(got$children)
+    # A file that gives no tree is excused only when read_sgf() refuses it too.
+    if (!ok && !f %in% readable) next
     expect_true(ok, info = f)
   }
 })

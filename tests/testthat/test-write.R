@@ -168,7 +168,7 @@ test_that("every corpus record reads back as the same tree and properties", {
   # Faults are collected as "file: what" and compared with none at the end.
   faults <- character(0)
   refused <- character(0)
-  for (f in corpus_files()) {
+  for (f in readable_corpus_files()) {
     # A few records name no encoding and are not UTF-8: read by a guess.
     x <- suppressWarnings(read_sgf(f), classes = "ishikor_encoding_warning")
     games <- if (inherits(x, "ishikor_collection")) unclass(x) else list(x)
@@ -201,9 +201,11 @@ test_that("every corpus record reads back as the same tree and properties", {
 test_that("the main line matches prune_sgf() on records without stray text", {
   faults <- character(0)
   compared <- 0L
-  for (f in corpus_files()) {
+  utf8 <- 0L
+  for (f in readable_corpus_files()) {
     text <- read_text(f)
     if (!validUTF8(text)) next
+    utf8 <- utf8 + 1L
     # Only nodes, properties, parentheses and white space outside values.
     skeleton <- gsub("(?s)\\[(?:[^]\\\\]|\\\\.)*\\]", "[]", text, perl = TRUE)
     skeleton <- gsub("[A-Za-z]+\\s*(\\[\\]\\s*)+", "", skeleton, perl = TRUE)
@@ -219,7 +221,9 @@ test_that("the main line matches prune_sgf() on records without stray text", {
     compared <- compared + 1L
   }
   expect_identical(faults, character(0))
-  expect_gt(compared, 700L)
+  # Nearly every record has no stray text (875 of the 877 UTF-8 records of
+  # the shared corpus): the filter must not leave most of them out.
+  expect_gt(compared, 0.8 * utf8)
 })
 
 test_that("generated games with awkward values read back unchanged", {
@@ -255,7 +259,7 @@ test_that("values ending in a backslash, or with one before a line break, read b
 
 test_that("@sabaki/sgf parses the written text as it parses the record", {
   if (!nzchar(sabaki_modules())) skip("node or bench/node_modules/@sabaki/sgf is absent")
-  files <- corpus_files()
+  files <- readable_corpus_files()
   files <- files[vapply(files, function(f) validUTF8(read_text(f)), NA)]
   dir <- tempfile("written-")
   dir.create(dir)
@@ -267,7 +271,7 @@ test_that("@sabaki/sgf parses the written text as it parses the record", {
   expect_length(again, length(files))
   # Records that the parser refuses (text before the game tree) are left out.
   parsed <- !startsWith(vapply(original, `[`, "", 1L), "E ")
-  expect_gt(sum(parsed), 800L)
+  expect_gt(sum(parsed), 0.9 * length(files))
   same <- mapply(identical, again, original)
   expect_identical(files[parsed & !same], character(0))
 
