@@ -35,10 +35,10 @@ find_corpus <- function(from) {
   normalizePath(dir, mustWork = FALSE)
 }
 
-# The records of the corpus (.sgf files at any depth), sorted; none when the
+# The records of the corpus (.sgf files, any case of the ending, at any depth), sorted; none when the
 # folder is absent.
 list_corpus <- function(from) {
   dir <- find_corpus(from)
   if (!nzchar(dir) || !dir.exists(dir)) return(character(0))
-  sort(list.files(dir, pattern = "\\.sgf$", recursive = TRUE, full.names = TRUE))
+  sort(list.files(dir, pattern = "\\.[sS][gG][fF]$", recursive = TRUE, full.names = TRUE))
 }
