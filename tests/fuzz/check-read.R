@@ -63,16 +63,18 @@ READING_CHECKS <- list(
     games <- args[[1]]
     if (!is.list(games) || !length(games) || !all(vapply(games, is_legal_game, TRUE))) return(NULL)
     if (!no_failures(failures)) return("a legal game failed in moves")
-    if (!is.data.frame(v$moves)) return(NULL)
+    table <- if (is.data.frame(v)) v else v$moves
+    if (!is.data.frame(table) || isTRUE(args[[4]])) return(NULL)
     variations <- isTRUE(args[[3]])
     want <- sum(vapply(games, function(g) nrow(model_game(g, variations)$moves), 0L))
-    if (nrow(v$moves) != want) return(sprintf("%d moves, the model has %d", nrow(v$moves), want))
+    if (nrow(table) != want) return(sprintf("%d moves, the model has %d", nrow(table), want))
     NULL
   },
   position = function(args, v, failures) {
     m <- legal_model(args[[1]])
     node <- args[[2]]
-    if (is.null(m) || !(identical(node, NA_integer_) || identical(node, m$line[length(m$line)]))) return(NULL)
+    if (is.null(m) || !identical(args[[3]], NA_integer_) || isTRUE(args[[4]]) ||
+        !(identical(node, NA_integer_) || identical(node, m$line[length(m$line)]))) return(NULL)
     if (!no_failures(failures)) return("a legal game failed in position")
     if (is.matrix(v$board) && !identical(unname(v$board), m$board()))
       return("the board differs from the model's")
@@ -87,7 +89,13 @@ READING_CHECKS <- list(
     NULL
   },
   board_size = function(args, v, failures) {
-    sz <- args[[1]]
+    g <- args[[1]]
+    props <- if (is.list(g)) g$properties
+    if (!is.data.frame(props) || !is.character(props$id) || !is.character(props$value) ||
+        !is.numeric(props$node)) return(NULL)
+    sz <- props$value[props$node == 1 & props$id == "SZ"]
+    sz <- if (length(sz)) sz[1L] else "19"
+    if (!no_failures(failures)) return(NULL)
     plain <- is.character(sz) && length(sz) == 1L && !is.na(sz) && grepl("^[0-9]{1,2}$", sz) &&
       as.integer(sz) >= 1L && as.integer(sz) <= 52L
     if (plain && !identical(v, as.integer(sz))) return(sprintf("SZ[%s] gave %s", sz, format(v)))

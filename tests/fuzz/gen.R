@@ -29,13 +29,14 @@ ENTRIES <- list(
   read_records = c(sources = "sources", is_path = "bool", encoding = "encoding",
                    labels = "labels"),
   game_info = c(x = "game_sources", encoding = "encoding"),
-  moves = c(x = "game_sources", encoding = "encoding", variations = "bool"),
-  boards = c(x = "game_sources", encoding = "encoding", move = "int_vec", clamp = "bool"),
-  position = c(game = "game", node = "int"),
-  replay = c(game = "game"),
+  moves = c(x = "game_sources", encoding = "encoding", variations = "bool", ko = "bool"),
+  boards = c(x = "game_sources", encoding = "encoding", move = "int_vec", clamp = "bool",
+             truncate = "bool", ko = "bool"),
+  position = c(game = "game", node = "int", move = "int", ko = "bool"),
+  replay = c(game = "game", ko = "bool"),
   stones = c(game = "game", nodes = "int_vec"),
   main_line = c(game = "game"),
-  board_size = c(sz = "string")
+  board_size = c(game = "game")
 )
 
 pick <- function(x, n = 1) x[sample.int(length(x), n, replace = TRUE)]
@@ -459,26 +460,38 @@ gen_case <- function(entry, seed) {
       list(sources, if (coin(0.9)) paths else as_flag(), gen_encoding(), labels)
     },
     game_info = list(gen_sources(), gen_encoding()),
-    moves = list(gen_sources(), gen_encoding(), as_flag()),
+    moves = list(gen_sources(), gen_encoding(), as_flag(), as_flag()),
     boards = list(gen_sources(), gen_encoding(),
                   pick(list(NA_integer_, 0L, 1L, 5L, c(0L, 3L, 1000L), -1L, 1e9, 2.5,
-                            integer(0), c(NA, 2L)))[[1]], as_flag()),
+                            integer(0), c(NA, 2L)))[[1]], as_flag(), as_flag(), as_flag()),
     position = {
       g <- gen_game()
       n <- if (is.list(g) && is.atomic(g$parent)) length(g$parent) else 0L
       list(g, pick(list(NA_integer_, 1L, n, n + 1L, 0L, -1L, sample.int(max(n, 1L), 1L),
-                        2.5, "1", NULL, c(1L, 2L)))[[1]])
+                        2.5, "1", NULL, c(1L, 2L)))[[1]],
+           if (coin(0.8)) NA_integer_ else pick(list(0L, 1L, 3L, 1000L, -1L, 2.5))[[1]], as_flag())
     },
-    replay = , main_line = list(gen_game()),
+    replay = list(gen_game(), as_flag()),
+    main_line = list(gen_game()),
     stones = {
       g <- gen_game()
       n <- if (is.list(g) && is.atomic(g$parent)) length(g$parent) else 0L
       list(g, pick(list(NULL, NULL, seq_len(n), sample.int(max(n, 1L), 2L, TRUE),
                         c(0L, n + 1L), NA_integer_, integer(0), "1", 1.5))[[1]])
     },
-    board_size = list(pick(c("19", "9", "1", "52", "0", "53", "-1", "9:13", "13:13", "x", "",
-                             " 19", "19 ", "+9", "1e1", "09", "１９", "99999999999",
-                             NA, as_text(as.raw(sample(1:255, pick(1:4), replace = TRUE)))))))
+    board_size = {
+      g <- gen_game()
+      sz <- pick(c("19", "9", "1", "52", "0", "53", "-1", "9:13", "13:13", "x", "",
+                   " 19", "19 ", "+9", "1e1", "09", "\uff11\uff19", "99999999999",
+                   as_text(as.raw(sample(1:255, pick(1:4), replace = TRUE)))))
+      if (coin(0.7) && is.list(g) && is.data.frame(g$properties) && is.character(g$properties$id) &&
+          is.character(g$properties$value) && nrow(g$properties)) {
+        at <- which(g$properties$id == "SZ")
+        if (length(at)) g$properties$value[at[1L]] <- sz
+        attr(g, "fuzz_legal") <- NULL
+      }
+      list(g)
+    })
   # Arguments of the wrong type, now and then, for every argument.
   kinds <- ENTRIES[[entry]]
   if (coin(0.2)) {
