@@ -369,12 +369,15 @@ enum class Refusal { kNone, kObject, kTree };
 namespace detail {
 
 // The parts of a converted game counted from 0, for the routines of record/.
+// A missing number (NA, which only a game refused for its tree holds) is -1,
+// no node.
 inline void CountFromZero(GivenGame& out) {
+  const auto from_zero = [](int v) { return v == NA_INTEGER ? -1 : v - 1; };
   const std::size_t n = out.parent1.size();
   out.parent.resize(n);
-  for (std::size_t i = 0; i < n; ++i) out.parent[i] = out.parent1[i] - 1;
+  for (std::size_t i = 0; i < n; ++i) out.parent[i] = from_zero(out.parent1[i]);
   out.children.values.resize(out.children1.size());
-  for (std::size_t i = 0; i < out.children1.size(); ++i) out.children.values[i] = out.children1[i] - 1;
+  for (std::size_t i = 0; i < out.children1.size(); ++i) out.children.values[i] = from_zero(out.children1[i]);
   out.children.starts.resize(n + 1);
   out.children.starts[0] = 0;
   for (std::size_t k = 0; k < n; ++k) {
@@ -382,7 +385,7 @@ inline void CountFromZero(GivenGame& out) {
   }
   const std::size_t rows = out.node1.size();
   out.properties.node.resize(rows);
-  for (std::size_t r = 0; r < rows; ++r) out.properties.node[r] = out.node1[r] - 1;
+  for (std::size_t r = 0; r < rows; ++r) out.properties.node[r] = from_zero(out.node1[r]);
   out.properties.id = out.id;
   out.properties.value = out.value;
 }
