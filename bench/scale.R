@@ -78,7 +78,11 @@ child_run <- function(what, source, workers) {
 
 scale_measures <- function(generated) {
   S <- list(cores = parallel::detectCores())
+  # BENCH_WORKERS: the worker counts to run (1, 2, 4, 8 and all cores).
   counts <- unique(c(1L, 2L, 4L, 8L, S$cores))
+  if (nzchar(Sys.getenv("BENCH_WORKERS"))) {
+    counts <- unique(c(1L, as.integer(strsplit(Sys.getenv("BENCH_WORKERS"), ",")[[1]])))
+  }
   S$counts <- counts
   # To memory, (e).
   for (w in c(8L, S$cores)) {
@@ -126,7 +130,7 @@ scale_rows <- function(S, E) {
     par <- M[[fig]]
     r <- seq / par
     row(sprintf("%s (e) to memory, %d workers vs sequential, files/s", if (fig == "info")
-                  "game_info(files)" else "moves(files)", w, n),
+                  "game_info(files)" else "moves(files)", w),
         rate(n, par), rate(n, seq), r, paste(">=", target), r >= target)
   }
   n_e <- E$files
