@@ -33,6 +33,9 @@ index_parts <- c("games", "count", "indexed", "changes", "boards", "check_boards
 #' @param x A game or a collection read by \code{\link{read_sgf}}, or a
 #'   character vector of paths to SGF files.
 #' @param ... For \code{c}: indexes to join.
+#' @param output \code{NULL}, or a folder to write the index to in parts as
+#'   the workers make them (paths only; see \code{\link{read_parts}}, which
+#'   gives the index back); the call then returns its failures.
 #' @inheritParams read_sgf
 #' @return An object of class \code{"ishikor_index"}, a list whose element
 #'   \code{games} is a data frame of the games indexed, one row each, with

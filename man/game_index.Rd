@@ -21,6 +21,10 @@ write).}
 five files. Progress is signalled through \pkg{progressr} in any case,
 so that handlers set with \code{progressr::handlers()} show it.}
 
+\item{output}{\code{NULL}, or a folder to write the index to in parts as
+the workers make them (paths only; see \code{\link{read_parts}}, which
+gives the index back); the call then returns its failures.}
+
 \item{...}{For \code{c}: indexes to join.}
 }
 \value{

@@ -36,9 +36,9 @@ OUTCOME_CHECKS$view_data <- function(args, outcome) {
   }
   if (anyNA(depth)) return("nodes the root does not reach")
   game <- args[[1]]
-  faults <- unlist(d$fault_message)
-  cannot <- length(faults) && (startsWith(faults[1], "the game cannot be shown") ||
-                                startsWith(faults[1], "the game's tree is broken"))
+  faults <- as.character(unlist(d$fault_message))
+  cannot <- any(startsWith(faults, "the game cannot be shown") |
+                   startsWith(faults, "the game's tree is broken"))
   if (!cannot && !identical(as.integer(d$parent) + 1L,
                             c(0L, as.integer(game$parent[-1])))) return("parents differ from the game's")
   NULL
