@@ -24,7 +24,8 @@ plan_chunks <- function(sources, workers) {
   n <- source_count(sources)
   if (!n) return(list())
   if (sources$kind == "paths") {
-    size <- file.size(sources$x)
+    size <- sources$size
+    if (is.null(size)) size <- file.size(sources$x)
     size[is.na(size)] <- 0
     cost <- pmax(size, 4096)
     total <- sum(cost)
@@ -38,7 +39,10 @@ plan_chunks <- function(sources, workers) {
            else max(256L, ceiling(n / 50L))
     id <- (seq_len(n) - 1L) %/% per
   }
-  unname(split(seq_len(n), id))
+  # The chunks are runs of `id`, which never decreases.
+  first <- which(c(TRUE, id[-1L] != id[-n]))
+  last <- c(first[-1L] - 1L, n)
+  lapply(seq_along(first), function(k) first[k]:last[k])
 }
 
 # Runs `fn` over the chunks of `sources` and returns the joined result:
@@ -84,9 +88,18 @@ run_chunks <- function(sources, fn, args = list(), progress = FALSE,
     }
     out <- if (is.null(sink)) NULL else sink$out
     if (workers > 1L) {
+      # Tables the session binds come back packed; those written to an
+      # output or handed to a database sink as they are.
+      # A future costs its worker tens of milliseconds before it starts (on
+      # a multisession plan, the session's socket waits for the worker's
+      # acknowledgement of the call's first bytes): a result coming to
+      # memory takes one future a worker; parts written to a folder, which
+      # take longer, two, so that a worker done early takes more.
       stream_chunks(sources, chunks, todo, fn, args, out, workers, collect,
                     per_future = if (!is.null(sink) && is.null(out)) 1L
-                                 else max(1L, ceiling(length(todo) / (2L * workers))))
+                                 else if (is.null(sink)) max(1L, ceiling(length(todo) / workers))
+                                 else max(1L, ceiling(length(todo) / (2L * workers))),
+                    pack = is.null(sink) && identical(bind, bind_tables))
     } else {
       for (k in todo) {
         s <- sources_at(sources, chunks[[k]])
@@ -148,7 +161,8 @@ run_part <- function(fn, x, labels, args, k, out = NULL) {
 # Only the chunks and the small arguments travel: `fn` and run_batch() are
 # the package's own functions, serialized with a reference to its namespace.
 stream_chunks <- function(sources, chunks, todo, fn, args, out, workers, collect,
-                          per_future = max(1L, ceiling(length(todo) / (2L * workers)))) {
+                          per_future = max(1L, ceiling(length(todo) / (2L * workers))),
+                          pack = FALSE) {
   batches <- unname(split(todo, (seq_along(todo) - 1L) %/% per_future))
   pending <- seq_along(batches)
   running <- list()
@@ -158,7 +172,7 @@ stream_chunks <- function(sources, chunks, todo, fn, args, out, workers, collect
     # The call carries its functions and data itself: with no globals to
     # look for, a future costs the session a few milliseconds, not fifty.
     call <- as.call(list(run_batch, fn, lapply(s, `[[`, "x"), lapply(s, `[[`, "labels"),
-                         args, ks, out))
+                         args, ks, out, pack))
     future::future(call, substitute = FALSE, globals = FALSE, packages = "ishikor",
                    seed = FALSE, stdout = NA, conditions = NULL)
   }
@@ -176,8 +190,10 @@ stream_chunks <- function(sources, chunks, todo, fn, args, out, workers, collect
       if (inherits(f, "condition")) deliver(b, f) else running[[as.character(b)]] <- f
     }
     if (!length(running)) next
+    # Asked without waiting: resolved() of a cluster future waits 10 ms
+    # for its worker by default, one running future after the other.
     done <- names(running)[vapply(running, function(f) {
-      isTRUE(tryCatch(future::resolved(f), error = function(e) TRUE))
+      isTRUE(tryCatch(future::resolved(f, timeout = 0), error = function(e) TRUE))
     }, NA)]
     if (!length(done)) {
       Sys.sleep(0.002)
@@ -191,9 +207,14 @@ stream_chunks <- function(sources, chunks, todo, fn, args, out, workers, collect
   }
 }
 
-# The chunks of a batch where the work runs, one part each (see run_part).
-run_batch <- function(fn, xs, labels, args, ks, out) {
-  lapply(seq_along(ks), function(j) run_part(fn, xs[[j]], labels[[j]], args, ks[j], out))
+# The chunks of a batch where the work runs, one part each (see run_part);
+# with `pack`, tables come back packed (wire_pack()).
+run_batch <- function(fn, xs, labels, args, ks, out, pack = FALSE) {
+  lapply(seq_along(ks), function(j) {
+    part <- run_part(fn, xs[[j]], labels[[j]], args, ks[j], out)
+    if (pack && is.data.frame(part$value)) part$value <- wire_pack(part$value)
+    part
+  })
 }
 
 # Binds tables of the same columns (some maybe with no rows, NULL ones
@@ -203,6 +224,7 @@ run_batch <- function(fn, xs, labels, args, ks, out) {
 bind_tables <- function(tables) {
   tables <- tables[!vapply(tables, is.null, NA)]
   if (!length(tables)) return(NULL)
+  if (any(vapply(tables, inherits, NA, "ishikor_wire"))) return(bind_wire(tables))
   if (length(tables) == 1L) return(tables[[1L]])
   first <- tables[[1L]]
   out <- lapply(names(first), function(column) {
@@ -218,7 +240,7 @@ bind_tables <- function(tables) {
 
 bind_factors <- function(values) {
   levels <- lapply(values, levels)
-  if (all(vapply(levels, identical, NA, levels[[1L]]))) {
+  if (all_identical(levels)) {
     union <- levels[[1L]]
     codes <- unlist(lapply(values, as.integer), use.names = FALSE)
   } else {
@@ -228,6 +250,113 @@ bind_factors <- function(values) {
   }
   if (is.null(codes)) codes <- integer()
   structure(codes, levels = union, class = "factor")
+}
+
+all_identical <- function(x) all(vapply(x, identical, NA, x[[1L]]))
+
+# A table as it travels from a worker to the session: its integer, logical
+# and factor columns packed into raw vectors by the native side (see
+# src/entry/wire.cpp), a few bytes a row where the table itself takes four
+# a column; the other columns as they are. bind_tables() binds such parts
+# (with plain tables among them) natively, each column allocated once.
+wire_pack <- function(table) {
+  columns <- .Call("ishikor_wire_pack", table, PACKAGE = "ishikor")
+  plain <- vapply(columns, is.null, NA)
+  columns[plain] <- unclass(table)[plain]
+  structure(list(rows = nrow(table), names = names(table), columns = columns,
+                 types = vapply(table, typeof, "", USE.NAMES = FALSE),
+                 levels = lapply(unclass(table), levels),
+                 classes = lapply(unclass(table), oldClass)),
+            class = "ishikor_wire")
+}
+
+# The columns of a packed or plain table: list(rows, names, columns (each
+# packed or as it is), types, levels, classes).
+wire_parts <- function(table) {
+  if (inherits(table, "ishikor_wire")) return(unclass(table))
+  columns <- unname(unclass(table))
+  attributes(columns) <- NULL
+  list(rows = nrow(table), names = names(table), columns = columns,
+       types = vapply(columns, typeof, "", USE.NAMES = FALSE),
+       levels = lapply(columns, levels), classes = lapply(columns, oldClass))
+}
+
+# Column `j` of a part as the table had it.
+unpack_column <- function(part, j) {
+  v <- part$columns[[j]]
+  if (!is.raw(v) || !part$types[[j]] %in% c("integer", "logical")) return(v)
+  v <- .Call("ishikor_wire_bind", list(list(v)), as.integer(part$rows), part$types[j],
+             list(NULL), PACKAGE = "ishikor")[[1L]]
+  attributes(v) <- c(if (!is.null(part$levels[[j]])) list(levels = part$levels[[j]]),
+                     if (!is.null(part$classes[[j]])) list(class = part$classes[[j]]))
+  v
+}
+
+# Tables, some packed, bound as bind_tables() binds plain ones (one table
+# alone is given back as it was). The columns of no class, factors and
+# dates are bound natively, each allocated once and filled part by part,
+# factor codes recoded to the joined levels; any other column is unpacked
+# and bound as bind_tables() binds it.
+bind_wire <- function(tables) {
+  parts <- lapply(tables, wire_parts)
+  first <- parts[[1L]]
+  columns <- seq_along(first$names)
+  if (length(parts) == 1L) {
+    out <- lapply(columns, function(j) unpack_column(first, j))
+    names(out) <- first$names
+    return(new_frame(out))
+  }
+  field <- function(name, j) lapply(parts, function(p) p[[name]][[j]])
+  kinds <- character(length(columns))
+  maps <- vector("list", length(columns))
+  joined <- vector("list", length(columns))
+  for (j in columns) {
+    types <- unlist(field("types", j))
+    classes <- field("classes", j)
+    type <- types[1L]
+    kinds[j] <-
+      if (!all(types == type) || !type %in% c("integer", "logical", "double", "character")) ""
+      else if (all(vapply(classes, is.null, NA))) "plain"
+      else if (!all_identical(classes)) ""
+      else if (type == "integer" && identical(classes[[1L]], "factor")) "factor"
+      else if (type == "double" && identical(classes[[1L]], "Date")) "Date"
+      else ""
+    if (kinds[j] == "factor") {
+      each <- field("levels", j)
+      if (all_identical(each)) {
+        joined[j] <- list(each[[1L]])
+      } else {
+        joined[[j]] <- unique(unlist(each, use.names = FALSE))
+        maps[[j]] <- lapply(each, function(l) match(l, joined[[j]]))
+      }
+      if (is.null(joined[[j]])) joined[j] <- list(character())
+    }
+  }
+  native <- nzchar(kinds)
+  values <- lapply(columns, function(j) if (native[j]) field("columns", j) else list())
+  types <- vapply(columns, function(j) if (native[j]) first$types[[j]] else "", "")
+  rows <- vapply(parts, function(p) as.integer(p$rows), 0L)
+  bound <- .Call("ishikor_wire_bind", values, rows, types, maps, PACKAGE = "ishikor")
+  out <- lapply(columns, function(j) {
+    v <- bound[[j]]
+    switch(kinds[j],
+      plain = v,
+      factor = structure(v, levels = joined[[j]], class = "factor"),
+      Date = structure(v, class = "Date"),
+      {
+        # As bind_tables() binds the columns of plain tables.
+        each <- lapply(parts, unpack_column, j)
+        if (is.factor(each[[1L]])) {
+          bind_factors(each)
+        } else {
+          v <- do.call(c, each)
+          if (inherits(each[[1L]], "Date")) class(v) <- "Date"
+          v
+        }
+      })
+  })
+  names(out) <- first$names
+  new_frame(out)
 }
 
 # A data frame of equal-length columns, made without data.frame()'s checks

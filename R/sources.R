@@ -29,40 +29,46 @@ path_sources <- function(paths, arg) {
                          which(is.na(paths))[1L]), "ishikor_argument_error")
   }
   paths <- unname(paths)
-  folder <- is_folder(paths)
+  # One stat() a path: whether it is a folder, its size (for the chunks) and
+  # the absolute path the workers read.
+  found <- .Call("ishikor_path_kinds", paths, PACKAGE = "ishikor")
+  folder <- found$kind == 2L
+  x <- found$x
+  size <- found$size
   if (any(folder)) {
     # Each folder is replaced, in place, by its records.
-    found <- lapply(paths[folder], folder_records)
-    each <- as.list(paths)
-    each[folder] <- found
-    paths <- unlist(each, use.names = FALSE)
-    if (is.null(paths)) paths <- character()
+    records <- Map(folder_records, paths[folder], x[folder])
+    at <- rep.int(1L, length(paths))
+    at[folder] <- vapply(records, function(r) length(r$files), 0L, USE.NAMES = FALSE)
+    owner <- rep.int(seq_along(paths), at)
+    listed <- folder[owner]
+    paths <- paths[owner]
+    x <- x[owner]
+    size <- size[owner]
+    paths[listed] <- unlist(lapply(records, `[[`, "files"), use.names = FALSE)
+    x[listed] <- unlist(lapply(records, `[[`, "x"), use.names = FALSE)
+    size[listed] <- unlist(lapply(records, `[[`, "size"), use.names = FALSE)
   }
-  list(kind = "paths", x = normalizePath(paths, mustWork = FALSE), labels = paths)
+  list(kind = "paths", x = x, labels = paths, size = size)
 }
 
-# Which paths are folders. R takes sockets for folders: a folder is one that
-# lists "." at least.
+# Which paths are folders (that can be listed).
 is_folder <- function(paths) {
-  folder <- dir.exists(paths)
-  folder[folder] <- vapply(paths[folder], function(p) {
-    length(list.files(p, all.files = TRUE, no.. = FALSE)) > 0L
-  }, NA, USE.NAMES = FALSE)
-  folder
+  .Call("ishikor_path_kinds", as.character(paths), PACKAGE = "ishikor")$kind == 2L
 }
 
-# The SGF records below a folder, sorted (in the C locale, so that every
-# machine orders them alike).
-folder_records <- function(folder) {
-  files <- list.files(folder, pattern = "\\.[sS][gG][fF]$", recursive = TRUE,
-                      full.names = TRUE, include.dirs = FALSE, no.. = TRUE)
-  files <- files[!dir.exists(files)]
-  files[order(files, method = "radix")]
+# The SGF records below a folder (any case of the ".sgf" ending, at any
+# depth, hidden files and folders left out), sorted in the C locale so that
+# every machine orders them alike: list(files, x (the same below `absolute`,
+# the folder's absolute path), size).
+folder_records <- function(folder, absolute) {
+  .Call("ishikor_folder_records", folder, absolute, PACKAGE = "ishikor")
 }
 
 # The sources `i` of a list of sources (for a chunk).
 sources_at <- function(sources, i) {
-  list(kind = sources$kind, x = sources$x[i], labels = sources$labels[i])
+  list(kind = sources$kind, x = sources$x[i], labels = sources$labels[i],
+       size = sources$size[i])
 }
 
 source_count <- function(sources) length(sources$labels)

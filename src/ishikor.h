@@ -1,7 +1,8 @@
 // The library's C interface: the .Call entry points, exported by name
 // (nothing is registered with R). The fifteen original ones are defined in
 // src/entry/entry_points.cpp, those of the reading path in
-// src/entry/reading.cpp, ishikor_write_file in src/entry/files.cpp, the
+// src/entry/reading.cpp, ishikor_write_file in src/entry/files.cpp, the paths' in
+// src/entry/paths.cpp, the wire format's in src/entry/wire.cpp, the
 // viewer's in src/entry/view.cpp, the search's in src/entry/search.cpp.
 #ifndef ISHIKOR_ISHIKOR_H
 #define ISHIKOR_ISHIKOR_H
@@ -42,6 +43,12 @@ SEXP ishikor_write_sgf(SEXP games, SEXP nodes);
 
 // Writing files.
 SEXP ishikor_write_file(SEXP text, SEXP path);
+// The paths given to the table-making functions (src/entry/paths.cpp).
+SEXP ishikor_folder_records(SEXP folder, SEXP absolute);
+SEXP ishikor_path_kinds(SEXP paths);
+// Tables sent from the workers packed, and bound packed (src/entry/wire.cpp).
+SEXP ishikor_wire_bind(SEXP parts, SEXP rows, SEXP types, SEXP maps);
+SEXP ishikor_wire_pack(SEXP columns);
 
 // The interactive viewer (src/entry/view.cpp).
 SEXP ishikor_view_data(SEXP game);

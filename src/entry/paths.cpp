@@ -1,0 +1,213 @@
+// The entry points that look at the paths given to the table-making
+// functions before any record is read: what each path is (a file, a folder
+// to list, or neither), how large, and the absolute path the workers read,
+// with one stat() each; and the SGF records below a folder, walked without
+// recursion. They stand in for dir.exists(), list.files(), normalizePath()
+// and file.size() over every path, each of which costs a stat of its own.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "entry/frame.h"
+#include "entry/parallel.h"
+#include "ishikor.h"
+
+namespace {
+
+// The current folder, for paths given relative to it.
+std::string WorkingFolder() {
+  std::vector<char> buffer(4096);
+  while (getcwd(buffer.data(), buffer.size()) == nullptr) {
+    if (errno != ERANGE || buffer.size() > (1u << 20)) return std::string();
+    buffer.resize(buffer.size() * 2);
+  }
+  return std::string(buffer.data());
+}
+
+bool Readable(const char* folder) {
+  DIR* d = opendir(folder);
+  if (d == nullptr) return false;
+  closedir(d);
+  return true;
+}
+
+// A name that list.files() keeps with pattern "\\.[sS][gG][fF]$" and
+// all.files = FALSE: not hidden, ending in ".sgf" in any case.
+bool RecordName(const char* name) {
+  if (name[0] == '.') return false;
+  const std::size_t n = std::strlen(name);
+  if (n < 4 || name[n - 4] != '.') return false;
+  auto is = [](char c, char lower) { return c == lower || c == lower - 'a' + 'A'; };
+  return is(name[n - 3], 's') && is(name[n - 2], 'g') && is(name[n - 1], 'f');
+}
+
+SEXP NativeString(const std::string& s) { return Rf_mkCharLen(s.data(), static_cast<int>(s.size())); }
+
+}  // namespace
+
+// For each of `paths` (a character vector without NA): list(kind = integer
+// (2 a folder that can be listed, 1 anything else that stat() sees, 0 what
+// it does not see), size = double (the bytes stat() gives, NA where it
+// fails), x = the path with "~" expanded, made absolute against the current
+// folder when it is relative).
+RcppExport SEXP ishikor_path_kinds(SEXP paths) {
+  return ishikor::entry::Guard<false>([&]() -> SEXP {
+    if (TYPEOF(paths) != STRSXP) throw Rcpp::not_compatible("expecting paths");
+    const R_xlen_t n = XLENGTH(paths);
+    std::vector<std::string> expanded(static_cast<std::size_t>(n));
+    for (R_xlen_t i = 0; i < n; ++i) {
+      SEXP s = STRING_ELT(paths, i);
+      if (s == NA_STRING) throw Rcpp::not_compatible("expecting paths, not NA");
+      expanded[static_cast<std::size_t>(i)] = R_ExpandFileName(Rf_translateChar(s));
+    }
+    // The stat() calls, which take the time, on a few threads.
+    std::vector<int> kinds(static_cast<std::size_t>(n));
+    std::vector<double> sizes(static_cast<std::size_t>(n));
+    const std::size_t per_task = 256;
+    ishikor::entry::ShareOut((static_cast<std::size_t>(n) + per_task - 1) / per_task, 8,
+                             [&](std::size_t t) {
+      const std::size_t to = std::min(static_cast<std::size_t>(n), (t + 1) * per_task);
+      for (std::size_t i = t * per_task; i < to; ++i) {
+        struct stat st;
+        if (stat(expanded[i].c_str(), &st) != 0) {
+          kinds[i] = 0;
+          sizes[i] = NA_REAL;
+        } else {
+          kinds[i] = S_ISDIR(st.st_mode) && Readable(expanded[i].c_str()) ? 2 : 1;
+          sizes[i] = static_cast<double>(st.st_size);
+        }
+      }
+    });
+    Rcpp::Shield<SEXP> kind(Rf_allocVector(INTSXP, n));
+    Rcpp::Shield<SEXP> size(Rf_allocVector(REALSXP, n));
+    Rcpp::Shield<SEXP> x(Rf_allocVector(STRSXP, n));
+    std::string here;
+    bool have_here = false;
+    for (R_xlen_t i = 0; i < n; ++i) {
+      const std::string& path = expanded[static_cast<std::size_t>(i)];
+      INTEGER(kind)[i] = kinds[static_cast<std::size_t>(i)];
+      REAL(size)[i] = sizes[static_cast<std::size_t>(i)];
+      if (!path.empty() && path[0] == '/') {
+        SET_STRING_ELT(x, i, NativeString(path));
+      } else {
+        if (!have_here) {
+          here = WorkingFolder();
+          have_here = true;
+        }
+        SET_STRING_ELT(x, i, NativeString(here.empty() ? path : here + "/" + path));
+      }
+    }
+    Rcpp::List out = Rcpp::List::create(Rcpp::Named("kind") = kind, Rcpp::Named("size") = size,
+                                        Rcpp::Named("x") = x);
+    return out;
+  });
+}
+
+// The SGF records below `folder` (a single path, "~" expanded), as
+// list.files(folder, pattern = "\\.[sS][gG][fF]$", recursive = TRUE,
+// full.names = TRUE) names them (the folder, "/", the path below it; hidden
+// files and folders left out; links followed), sorted by their bytes:
+// list(files, x (the
+// same paths below `absolute`, the folder's absolute path), size (double, NA
+// where stat() fails, as for a broken link)). A folder that holds itself
+// through a link is listed once.
+RcppExport SEXP ishikor_folder_records(SEXP folder, SEXP absolute) {
+  return ishikor::entry::Guard<false>([&]() -> SEXP {
+    auto single = [](SEXP p) {
+      return TYPEOF(p) == STRSXP && XLENGTH(p) == 1 && STRING_ELT(p, 0) != NA_STRING;
+    };
+    if (!single(folder) || !single(absolute)) throw Rcpp::not_compatible("expecting a single path");
+    struct Folder {
+      std::string below;  // the path below the top folder: "" or "/a/b"
+      dev_t dev;
+      ino_t ino;
+      long parent;  // index in `seen` of the folder holding it, -1 for the top
+    };
+    std::vector<Folder> seen;
+    std::vector<std::string> files;  // below the top folder, "/a/b.sgf"
+    std::vector<double> sizes;
+    const std::string top = R_ExpandFileName(Rf_translateChar(STRING_ELT(folder, 0)));
+    const std::string top_x = Rf_translateChar(STRING_ELT(absolute, 0));
+    struct stat st;
+    if (stat(top.c_str(), &st) == 0) seen.push_back({std::string(), st.st_dev, st.st_ino, -1});
+    // The folders are taken in turn, without recursion: the order of the
+    // names does not matter, they are sorted afterwards.
+    for (std::size_t next = 0; next < seen.size(); ++next) {
+      const std::string below = seen[next].below;
+      const int fd = open((top + below).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      if (fd < 0) continue;
+      DIR* d = fdopendir(fd);
+      if (d == nullptr) {
+        close(fd);
+        continue;
+      }
+      while (dirent* e = readdir(d)) {
+        const char* name = e->d_name;
+        if (name[0] == '.') continue;
+        const unsigned char type = e->d_type;
+        bool is_folder = type == DT_DIR;
+        bool known = false;
+        struct stat es;
+        if (type == DT_LNK || type == DT_UNKNOWN) {
+          known = fstatat(fd, name, &es, 0) == 0;
+          is_folder = known && S_ISDIR(es.st_mode);
+        }
+        if (is_folder) {
+          if (!known && fstatat(fd, name, &es, 0) != 0) continue;
+          bool loop = false;
+          for (long up = static_cast<long>(next); up >= 0;
+               up = seen[static_cast<std::size_t>(up)].parent) {
+            const Folder& f = seen[static_cast<std::size_t>(up)];
+            if (f.dev == es.st_dev && f.ino == es.st_ino) {
+              loop = true;
+              break;
+            }
+          }
+          if (!loop) seen.push_back({below + "/" + name, es.st_dev, es.st_ino, static_cast<long>(next)});
+          continue;
+        }
+        if (!RecordName(name)) continue;
+        files.push_back(below + "/" + name);
+        sizes.push_back(known ? static_cast<double>(es.st_size) : -1.0);
+      }
+      closedir(d);
+      if ((next & 255) == 255) Rcpp::checkUserInterrupt();
+    }
+    // The sizes not known yet, from stat() calls on a few threads.
+    const std::size_t per_task = 256;
+    ishikor::entry::ShareOut((files.size() + per_task - 1) / per_task, 8, [&](std::size_t t) {
+      const std::size_t to = std::min(files.size(), (t + 1) * per_task);
+      for (std::size_t i = t * per_task; i < to; ++i) {
+        if (sizes[i] >= 0) continue;
+        struct stat fs;
+        sizes[i] = stat((top + files[i]).c_str(), &fs) == 0 ? static_cast<double>(fs.st_size) : NA_REAL;
+      }
+    });
+    // Sorted by their bytes, as order(method = "radix") sorts them in the C
+    // locale (they all begin with the folder).
+    std::vector<std::size_t> order(files.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::sort(order.begin(), order.end(),
+              [&](std::size_t a, std::size_t b) { return files[a] < files[b]; });
+    const R_xlen_t n = static_cast<R_xlen_t>(files.size());
+    Rcpp::Shield<SEXP> names(Rf_allocVector(STRSXP, n));
+    Rcpp::Shield<SEXP> x(Rf_allocVector(STRSXP, n));
+    Rcpp::Shield<SEXP> size(Rf_allocVector(REALSXP, n));
+    for (R_xlen_t i = 0; i < n; ++i) {
+      const std::size_t o = order[static_cast<std::size_t>(i)];
+      SET_STRING_ELT(names, i, NativeString(top + files[o]));
+      SET_STRING_ELT(x, i, NativeString(top_x + files[o]));
+      REAL(size)[i] = sizes[o];
+    }
+    Rcpp::List out = Rcpp::List::create(Rcpp::Named("files") = names, Rcpp::Named("x") = x,
+                                        Rcpp::Named("size") = size);
+    return out;
+  });
+}

@@ -1,0 +1,292 @@
+// The packed form in which the tables of a parallel run travel from the
+// workers to the session, and the binding of the packed parts into the
+// columns of the whole table in one pass.
+//
+// An integer (or logical, or factor-code) column is packed as a raw vector
+// of records over the differences between successive values (the first
+// from 0), taken in 32-bit arithmetic so that NA and every other value come
+// back exactly:
+//   a varint h with its low bit 0: one value, the difference zigzag(h >> 1);
+//   a varint h with its low bits 01: h >> 2 values (at least 3), each the
+//     one before plus the difference given by the varint that follows
+//     (zigzag);
+//   a varint h with its low bits 11: h >> 2 values (at least 3) whose
+//     differences swing: the varint that follows (zigzag), its negation,
+//     the difference again, and so on (colours that alternate).
+// Varints are little-endian groups of 7 bits, the high bit set on all but
+// the last byte. The columns of the moves table mostly change by one (move,
+// node), not at all (file, game, captured), by a little (x, y, point) or
+// swing (color), so they take one byte a value or less instead of four.
+#include <cstdint>
+#include <cstring>
+#include <stdexcept>
+#include <vector>
+
+#include "entry/frame.h"
+#include "entry/parallel.h"
+#include "ishikor.h"
+
+namespace {
+
+std::uint32_t Zigzag(std::uint32_t difference) {
+  const std::int32_t d = static_cast<std::int32_t>(difference);
+  return (difference << 1) ^ static_cast<std::uint32_t>(d >> 31);
+}
+
+std::uint32_t Unzigzag(std::uint64_t z) {
+  const std::uint32_t v = static_cast<std::uint32_t>(z);
+  return (v >> 1) ^ (0u - (v & 1u));
+}
+
+void PutVarint(std::vector<std::uint8_t>& out, std::uint64_t v) {
+  while (v >= 0x80) {
+    out.push_back(static_cast<std::uint8_t>(v) | 0x80);
+    v >>= 7;
+  }
+  out.push_back(static_cast<std::uint8_t>(v));
+}
+
+// The varint at `p`, or false when the bytes end before it does (or it is
+// longer than any this file writes).
+bool GetVarint(const std::uint8_t*& p, const std::uint8_t* end, std::uint64_t& v) {
+  v = 0;
+  for (int shift = 0; shift < 64; shift += 7) {
+    if (p == end) return false;
+    const std::uint8_t b = *p++;
+    v |= static_cast<std::uint64_t>(b & 0x7F) << shift;
+    if (b < 0x80) return true;
+  }
+  return false;
+}
+
+std::vector<std::uint8_t> Pack(const int* v, R_xlen_t n) {
+  std::vector<std::uint8_t> out;
+  out.reserve(static_cast<std::size_t>(n) + 16);
+  auto at = [v](R_xlen_t i) { return static_cast<std::uint32_t>(v[i]); };
+  std::uint32_t prev = 0;
+  R_xlen_t i = 0;
+  while (i < n) {
+    const std::uint32_t d = at(i) - prev;
+    R_xlen_t same = 1;
+    while (i + same < n && at(i + same) - at(i + same - 1) == d) ++same;
+    R_xlen_t swing = 1;
+    while (i + swing < n && at(i + swing) - at(i + swing - 1) == (swing % 2 ? 0u - d : d)) ++swing;
+    if (same >= 3 && same >= swing) {
+      PutVarint(out, (static_cast<std::uint64_t>(same) << 2) | 1u);
+      PutVarint(out, Zigzag(d));
+      i += same;
+    } else if (swing >= 3) {
+      PutVarint(out, (static_cast<std::uint64_t>(swing) << 2) | 3u);
+      PutVarint(out, Zigzag(d));
+      i += swing;
+    } else {
+      PutVarint(out, static_cast<std::uint64_t>(Zigzag(d)) << 1);
+      ++i;
+    }
+    prev = at(i - 1);
+  }
+  return out;
+}
+
+// Bytes that do not unpack into the rows they stand for.
+struct Damaged : std::runtime_error {
+  Damaged() : std::runtime_error("a packed part of the table is damaged") {}
+};
+
+// Unpacks `n` values from the `size` bytes at `p` into `out` (in any
+// thread: it throws no R error).
+void Unpack(const std::uint8_t* p, R_xlen_t size, int* out, R_xlen_t n) {
+  const std::uint8_t* end = p + size;
+  std::uint32_t prev = 0;
+  R_xlen_t i = 0;
+  while (i < n) {
+    if (p == end) throw Damaged();
+    std::uint64_t h = *p;
+    if (h < 0x80) {
+      ++p;
+    } else if (!GetVarint(p, end, h)) {
+      throw Damaged();
+    }
+    if ((h & 1u) == 0) {
+      prev += Unzigzag(h >> 1);
+      out[i++] = static_cast<int>(prev);
+      continue;
+    }
+    const std::uint64_t run = h >> 2;
+    std::uint64_t z;
+    if (run > static_cast<std::uint64_t>(n - i) || !GetVarint(p, end, z)) throw Damaged();
+    std::uint32_t d = Unzigzag(z);
+    if ((h & 2u) == 0) {
+      for (std::uint64_t k = 0; k < run; ++k) {
+        prev += d;
+        out[i++] = static_cast<int>(prev);
+      }
+    } else {
+      for (std::uint64_t k = 0; k < run; ++k) {
+        prev += d;
+        out[i++] = static_cast<int>(prev);
+        d = 0u - d;
+      }
+    }
+  }
+  if (p != end) throw Damaged();
+}
+
+// Factor codes through `m`, the codes of the part's `levels` levels among
+// the bound levels: NA, and codes outside the part's levels, give NA.
+void Recode(int* v, R_xlen_t n, const int* m, std::uint32_t levels) {
+  if (m == nullptr) return;
+  for (R_xlen_t i = 0; i < n; ++i) {
+    const std::uint32_t code = static_cast<std::uint32_t>(v[i]) - 1u;
+    v[i] = code < levels ? m[code] : NA_INTEGER;
+  }
+}
+
+}  // namespace
+
+// `columns`, a list of columns (a data frame): for each, a raw vector of
+// its values packed when it is an integer or logical vector whose only
+// attributes are levels and class (a factor's codes), else NULL.
+RcppExport SEXP ishikor_wire_pack(SEXP columns) {
+  return ishikor::entry::Guard<false>([&]() -> SEXP {
+    if (TYPEOF(columns) != VECSXP) throw Rcpp::not_compatible("expecting a list of columns");
+    const R_xlen_t n = XLENGTH(columns);
+    Rcpp::Shield<SEXP> out(Rf_allocVector(VECSXP, n));
+    for (R_xlen_t j = 0; j < n; ++j) {
+      SEXP column = VECTOR_ELT(columns, j);
+      if (TYPEOF(column) != INTSXP && TYPEOF(column) != LGLSXP) continue;
+      bool plain = true;
+      for (SEXP a = ATTRIB(column); a != R_NilValue; a = CDR(a)) {
+        if (TAG(a) != R_LevelsSymbol && TAG(a) != R_ClassSymbol) plain = false;
+      }
+      if (!plain) continue;
+      const int* v = TYPEOF(column) == INTSXP ? INTEGER(column) : LOGICAL(column);
+      const std::vector<std::uint8_t> bytes = Pack(v, XLENGTH(column));
+      SEXP raw = Rf_allocVector(RAWSXP, static_cast<R_xlen_t>(bytes.size()));
+      SET_VECTOR_ELT(out, j, raw);
+      if (!bytes.empty()) std::memcpy(RAW(raw), bytes.data(), bytes.size());
+    }
+    return out;
+  });
+}
+
+// The columns of the table bound from its parts: `parts` a list, per
+// column, of the parts' values (a raw vector packed by ishikor_wire_pack, or
+// the column itself); `rows` the rows of each part; `types` the type of each
+// column ("integer", "logical", "double" or "character"); `maps`, per
+// column, NULL or a list of the parts' maps of factor codes (NULL where the
+// part's levels are the bound ones). Each column is allocated once and
+// filled part by part; a column of another type, or whose parts are not all
+// of its type, comes back NULL (the caller binds it with c()). A part of
+// another length than its rows, or packed bytes that do not give them, is
+// an error.
+RcppExport SEXP ishikor_wire_bind(SEXP parts, SEXP rows, SEXP types, SEXP maps) {
+  return ishikor::entry::Guard<false>([&]() -> SEXP {
+    if (TYPEOF(parts) != VECSXP || TYPEOF(rows) != INTSXP || TYPEOF(types) != STRSXP ||
+        TYPEOF(maps) != VECSXP || XLENGTH(types) != XLENGTH(parts) ||
+        XLENGTH(maps) != XLENGTH(parts)) {
+      throw Rcpp::not_compatible("expecting the parts, rows, types and maps of a table");
+    }
+    const R_xlen_t columns = XLENGTH(parts);
+    const R_xlen_t count = XLENGTH(rows);
+    R_xlen_t total = 0;
+    for (R_xlen_t k = 0; k < count; ++k) {
+      if (INTEGER(rows)[k] == NA_INTEGER || INTEGER(rows)[k] < 0) throw Damaged();
+      total += INTEGER(rows)[k];
+    }
+    // The columns are allocated here; their parts are filled by the tasks
+    // below, a part of a column each, on a few threads (no R call in them).
+    struct Fill {
+      const std::uint8_t* packed;  // the packed bytes, or null
+      R_xlen_t bytes;
+      const void* values;  // else the values as they are
+      const int* map;      // factor codes recoded through this, when not null
+      std::uint32_t levels;
+      int* to_int;
+      double* to_real;
+      R_xlen_t n;
+    };
+    std::vector<Fill> fills;
+    std::vector<std::pair<SEXP, R_xlen_t>> strings;  // (column, j) filled here
+    Rcpp::Shield<SEXP> out(Rf_allocVector(VECSXP, columns));
+    for (R_xlen_t j = 0; j < columns; ++j) {
+      const char* type = CHAR(STRING_ELT(types, j));
+      SEXPTYPE kind;
+      if (std::strcmp(type, "integer") == 0) kind = INTSXP;
+      else if (std::strcmp(type, "logical") == 0) kind = LGLSXP;
+      else if (std::strcmp(type, "double") == 0) kind = REALSXP;
+      else if (std::strcmp(type, "character") == 0) kind = STRSXP;
+      else continue;
+      SEXP each = VECTOR_ELT(parts, j);
+      SEXP map = VECTOR_ELT(maps, j);
+      if (TYPEOF(each) != VECSXP || XLENGTH(each) != count ||
+          (map != R_NilValue && (TYPEOF(map) != VECSXP || XLENGTH(map) != count))) {
+        throw Damaged();
+      }
+      const bool ints = kind == INTSXP || kind == LGLSXP;
+      bool fits = true;
+      for (R_xlen_t k = 0; k < count && fits; ++k) {
+        SEXP part = VECTOR_ELT(each, k);
+        if (map != R_NilValue) {
+          SEXP m = VECTOR_ELT(map, k);
+          fits = ints && (m == R_NilValue || TYPEOF(m) == INTSXP);
+        }
+        if (ints && TYPEOF(part) == RAWSXP) continue;
+        fits = fits && static_cast<SEXPTYPE>(TYPEOF(part)) == kind;
+        if (fits && XLENGTH(part) != INTEGER(rows)[k]) throw Damaged();
+      }
+      if (!fits) continue;
+      SEXP column = Rf_allocVector(kind, total);
+      SET_VECTOR_ELT(out, j, column);
+      if (kind == STRSXP) {
+        strings.emplace_back(column, j);
+        continue;
+      }
+      R_xlen_t at = 0;
+      for (R_xlen_t k = 0; k < count; ++k) {
+        const R_xlen_t n = INTEGER(rows)[k];
+        SEXP part = VECTOR_ELT(each, k);
+        SEXP m = map == R_NilValue ? R_NilValue : VECTOR_ELT(map, k);
+        Fill f{nullptr, 0, nullptr, nullptr, 0, nullptr, nullptr, n};
+        if (TYPEOF(part) == RAWSXP) {
+          f.packed = RAW(part);
+          f.bytes = XLENGTH(part);
+        } else {
+          f.values = DATAPTR_RO(part);
+        }
+        if (m != R_NilValue) {
+          f.map = INTEGER(m);
+          f.levels = static_cast<std::uint32_t>(XLENGTH(m));
+        }
+        if (kind == REALSXP) f.to_real = REAL(column) + at;
+        else f.to_int = (kind == INTSXP ? INTEGER(column) : LOGICAL(column)) + at;
+        fills.push_back(f);
+        at += n;
+      }
+    }
+    ishikor::entry::ShareOut(fills.size(), 8, [&](std::size_t i) {
+      const Fill& f = fills[i];
+      if (f.to_real != nullptr) {
+        if (f.n > 0) std::memcpy(f.to_real, f.values, static_cast<std::size_t>(f.n) * sizeof(double));
+        return;
+      }
+      if (f.packed != nullptr) {
+        Unpack(f.packed, f.bytes, f.to_int, f.n);
+      } else if (f.n > 0) {
+        std::memcpy(f.to_int, f.values, static_cast<std::size_t>(f.n) * sizeof(int));
+      }
+      Recode(f.to_int, f.n, f.map, f.levels);
+    });
+    for (const auto& [column, j] : strings) {
+      SEXP each = VECTOR_ELT(parts, j);
+      R_xlen_t at = 0;
+      for (R_xlen_t k = 0; k < count; ++k) {
+        SEXP part = VECTOR_ELT(each, k);
+        const R_xlen_t n = INTEGER(rows)[k];
+        for (R_xlen_t i = 0; i < n; ++i) SET_STRING_ELT(column, at + i, STRING_ELT(part, i));
+        at += n;
+      }
+    }
+    return out;
+  });
+}
