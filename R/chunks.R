@@ -182,6 +182,7 @@ stream_chunks <- function(sources, chunks, todo, fn, args, out, workers, collect
       collect(ks[j], if (inherits(parts, "condition")) parts else parts[[j]])
     }
   }
+  pause <- 0.002
   while (length(pending) || length(running)) {
     while (length(pending) && length(running) < workers) {
       b <- pending[1L]
@@ -190,20 +191,28 @@ stream_chunks <- function(sources, chunks, todo, fn, args, out, workers, collect
       if (inherits(f, "condition")) deliver(b, f) else running[[as.character(b)]] <- f
     }
     if (!length(running)) next
-    # Asked without waiting: resolved() of a cluster future waits 10 ms
-    # for its worker by default, one running future after the other.
-    done <- names(running)[vapply(running, function(f) {
-      isTRUE(tryCatch(future::resolved(f, timeout = 0), error = function(e) TRUE))
-    }, NA)]
-    if (!length(done)) {
-      Sys.sleep(0.002)
-      next
+    if (!length(pending)) {
+      # Nothing is left to start: the futures are waited for in turn,
+      # without asking each again and again.
+      key <- names(running)[1L]
+    } else {
+      # Asked without waiting (resolved() of a cluster future waits 10 ms
+      # for its worker by default), and less often while none is done: each
+      # question costs the session a fraction of a millisecond.
+      done <- names(running)[vapply(running, function(f) {
+        isTRUE(tryCatch(future::resolved(f, timeout = 0), error = function(e) TRUE))
+      }, NA)]
+      if (!length(done)) {
+        Sys.sleep(pause)
+        pause <- min(0.05, pause * 1.5)
+        next
+      }
+      pause <- 0.002
+      key <- done[1L]
     }
-    for (key in done) {
-      parts <- tryCatch(future::value(running[[key]]), error = identity)
-      running[[key]] <- NULL
-      deliver(as.integer(key), parts)
-    }
+    parts <- tryCatch(future::value(running[[key]]), error = identity)
+    running[[key]] <- NULL
+    deliver(as.integer(key), parts)
   }
 }
 

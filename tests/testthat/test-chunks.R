@@ -214,3 +214,153 @@ test_that("a worker killed during a run: the chunk is reported, and the same cal
   ns$run_chunks(src, size_chunk, args = list(pause = 0.4, pids = pids), output = out, what = "sizes")
   expect_identical(read_parts(out), read_parts(undisturbed))
 })
+
+# The packed form in which workers send tables to the session (wire_pack(),
+# bound by bind_tables()): every column comes back as bind_tables() binds
+# the plain tables, whatever the values.
+test_that("packed tables bind to the table the plain ones bind to", {
+  big <- .Machine$integer.max
+  runs <- c(1:40, rep(7L, 30), seq(100L, 10L, by = -3L), rep(c(1L, 2L), 25), 5L)
+  a <- ns$new_frame(list(
+    n = c(NA, -big, big, 0L, big, -big, NA, NA, 3L),
+    flag = c(TRUE, NA, FALSE, TRUE, TRUE, TRUE, NA, FALSE, FALSE),
+    f = factor(c("x", NA, "y", "y", "y", "x", "x", NA, "x")),
+    real = c(0.5, NA, -Inf, 1e300, NaN, 2, 3, 4, 5),
+    text = c("a", NA, "", "é", "b", "c", "d", "e", "f"),
+    d = as.Date(c("2020-01-01", NA, "1970-01-01", "2099-12-31", NA, NA, NA, NA, "2001-02-03")),
+    o = factor(c("lo", "hi", "lo", "hi", "lo", "lo", "hi", "hi", "lo"), levels = c("lo", "hi"),
+               ordered = TRUE)))
+  b <- ns$new_frame(list(
+    n = runs, flag = rep(c(TRUE, FALSE, NA), length.out = length(runs)),
+    f = factor(rep(c("z", "x", "w"), length.out = length(runs)), levels = c("z", "x", "w", "unused")),
+    real = as.double(runs), text = as.character(runs),
+    d = as.Date(runs, origin = "2000-01-01"),
+    o = factor(rep("hi", length(runs)), levels = c("lo", "hi"), ordered = TRUE)))
+  empty <- a[0L, ]
+  # A chunk whose factor has no levels at all (all its values NA).
+  none <- ns$new_frame(list(n = 1:2, flag = c(NA, NA), f = factor(c(NA, NA)), real = c(1, 2),
+                            text = c("p", "q"), d = as.Date(c(NA, NA)),
+                            o = factor(c("lo", "lo"), levels = c("lo", "hi"), ordered = TRUE)))
+  cases <- list(list(a, b), list(a, empty, b), list(empty, empty), list(none, a, none, b),
+                list(b, b), list(a), list(empty), list(none))
+  for (tables in cases) {
+    plain <- ns$bind_tables(tables)
+    expect_identical(ns$bind_tables(lapply(tables, ns$wire_pack)), plain)
+    # Packed parts among plain ones (a chunk that came back some other way).
+    mixed <- tables
+    mixed[[1L]] <- ns$wire_pack(mixed[[1L]])
+    expect_identical(ns$bind_tables(mixed), plain)
+  }
+  # One table alone comes back as it was, its ordered factor too.
+  expect_identical(ns$bind_tables(list(ns$wire_pack(a))), a)
+  # The integer columns travel in fewer bytes than the table holds them.
+  long <- ns$new_frame(list(move = rep(1:300, 100), game = rep(1:100, each = 300),
+                            color = rep(1:2, 15000)))
+  packed <- ns$wire_pack(long)
+  expect_lt(sum(lengths(packed$columns)), 0.01 * 4 * 3 * nrow(long))
+  expect_identical(ns$bind_tables(list(packed, packed)), ns$bind_tables(list(long, long)))
+})
+
+test_that("packed bytes that do not give their rows are an error, not a crash", {
+  t <- ns$new_frame(list(n = c(5L, 9L, 200L, NA, 1:50)))
+  packed <- ns$wire_pack(t)
+  bytes <- packed$columns[[1L]]
+  damage <- list(bytes[-length(bytes)], c(bytes, as.raw(0L)), as.raw(c(0xFF, 0xFF, 0xFF)),
+                 raw(0), as.raw(rep(0xFF, 20)), as.raw(c(0x7D, 0x02)))
+  for (d in damage) {
+    broken <- packed
+    broken$columns[[1L]] <- d
+    expect_error(ns$bind_tables(list(broken, packed)), "damaged")
+  }
+  # More rows claimed than a column holds.
+  broken <- packed
+  broken$rows <- packed$rows + 1L
+  expect_error(ns$bind_tables(list(broken, t)), "damaged")
+})
+
+# Records of board size `size`, one game each, for the tables through the
+# workers: moves that capture (White takes the black stone at the corner),
+# passes, and the SGF letters of boards of more than 25 lines.
+sized_records <- function(dir, size, n, prefix) {
+  dir.create(dir, showWarnings = FALSE)
+  p <- function(x, y) paste0(c(letters, LETTERS)[x], c(letters, LETTERS)[y])
+  far <- p(size, size)
+  vapply(seq_len(n), function(i) {
+    body <- paste0(";B[", p(1, 1), "];W[", p(2, 1), "];B[", far, "];W[", p(1, 2), "]",
+                   ";B[];W[", p(min(size, 3 + i %% (size - 2)), size - 1L), "]")
+    path <- file.path(dir, sprintf("%s%03d.sgf", prefix, i))
+    writeLines(sprintf("(;GM[1]SZ[%d]PB[black %d]PW[%s]KM[%s]DT[2020-0%d-01]%s)", size, i,
+                       if (i %% 3L) paste("white", i %% 4L) else "", if (i %% 2L) "6.5" else "",
+                       1L + i %% 9L, body), path)
+    path
+  }, "")
+}
+
+test_that("moves, boards and game_info through the workers equal the sequential tables", {
+  dir <- tempfile("wire-")
+  # Chunks of boards of one size each, and a chunk of files that give no game:
+  # the point factors of the chunks have other levels, and a chunk is all
+  # failures.
+  paths <- c(sized_records(dir, 9L, 20L, "a"),
+             vapply(seq_len(20L), function(i) {
+               f <- file.path(dir, sprintf("b%03d.sgf", i))
+               writeLines("no game here", f)
+               f
+             }, ""),
+             sized_records(dir, 52L, 20L, "c"), sized_records(dir, 19L, 20L, "d"),
+             file.path(dir, "missing.sgf"))
+  run <- function() {
+    suppressWarnings(list(moves = moves(paths, progress = FALSE),
+                          tree = moves(paths, variations = TRUE, progress = FALSE),
+                          info = game_info(paths, progress = FALSE),
+                          boards = boards(paths, move = 3, progress = FALSE),
+                          none = moves(paths[21:40], progress = FALSE)))
+  }
+  sequential <- run()
+  points <- levels(sequential$moves$point)
+  expect_identical(points[c(1L, length(points))], c("A25", "pass"))
+  expect_true(all(c("a52", "T19", "J9") %in% points))
+  expect_gt(sum(sequential$moves$captured), 0L)
+  expect_gt(nrow(attr(sequential$moves, "failures")), 20L)
+  future::plan(future::multisession, workers = 2L)
+  on.exit(future::plan(future::sequential), add = TRUE)
+  expect_gt(length(ns$plan_chunks(ns$as_sources(paths), 2L)), 3L)
+  expect_identical(run(), sequential)
+})
+
+test_that("a folder's records are listed as list.files() lists them, once each", {
+  dir <- tempfile("listing-")
+  dir.create(file.path(dir, "sub", ".hidden"), recursive = TRUE)
+  dir.create(file.path(dir, ".dot"))
+  dir.create(file.path(dir, "folder.sgf"))
+  for (f in c("a.sgf", "sub/b.SGF", "sub/.hidden/c.sgf", ".dot/d.sgf", ".e.sgf", "sub/f.sgfx",
+              "folder.sgf/in.sgf", "Z.sGf")) {
+    writeLines("(;SZ[9])", file.path(dir, f))
+  }
+  linked <- file.symlink(file.path(dir, "sub"), file.path(dir, "link")) &&
+    file.symlink(file.path(dir, "nowhere.sgf"), file.path(dir, "broken.sgf"))
+  old <- function(folder) {
+    f <- list.files(folder, pattern = "\\.[sS][gG][fF]$", recursive = TRUE, full.names = TRUE,
+                    include.dirs = FALSE, no.. = TRUE)
+    f <- f[!dir.exists(f)]
+    f[order(f, method = "radix")]
+  }
+  for (folder in c(dir, paste0(dir, "/"))) {
+    s <- ns$as_sources(folder)
+    expect_identical(s$labels, old(folder))
+    expect_identical(s$size, unname(file.size(old(folder))))
+    expect_true(all(startsWith(s$x, "/")))
+    expect_identical(unname(file.size(s$x)), s$size)
+  }
+  if (linked) {
+    # A link to a folder that holds it is followed once, not until the
+    # system stops it.
+    file.symlink(dir, file.path(dir, "sub", "up"))
+    s <- ns$as_sources(dir)
+    expect_identical(sum(basename(s$labels) == "a.sgf"), 1L)
+    expect_identical(sum(basename(s$labels) == "b.SGF"), 2L)  # sub/ and link/
+  }
+  # Paths given are stat-ed once: sizes of what is there, NA for what is not.
+  given <- ns$as_sources(c(file.path(dir, "a.sgf"), file.path(dir, "nothing.sgf")))
+  expect_identical(given$size, c(file.size(file.path(dir, "a.sgf")), NA))
+})
