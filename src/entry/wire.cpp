@@ -17,6 +17,8 @@
 // the last byte. The columns of the moves table mostly change by one (move,
 // node), not at all (file, game, captured), by a little (x, y, point) or
 // swing (color), so they take one byte a value or less instead of four.
+#include <sys/mman.h>
+
 #include <cstdint>
 #include <cstring>
 #include <stdexcept>
@@ -140,6 +142,20 @@ void Recode(int* v, R_xlen_t n, const int* m, std::uint32_t levels) {
     const std::uint32_t code = static_cast<std::uint32_t>(v[i]) - 1u;
     v[i] = code < levels ? m[code] : NA_INTEGER;
   }
+}
+
+// Maps the pages of a range about to be written in one call, not one page
+// fault each (where the system can: else the writes fault them in).
+void Prefault(void* start, std::size_t bytes) {
+#ifdef MADV_POPULATE_WRITE
+  const std::uintptr_t page = 4096;
+  const std::uintptr_t from = (reinterpret_cast<std::uintptr_t>(start) + page - 1) & ~(page - 1);
+  const std::uintptr_t to = (reinterpret_cast<std::uintptr_t>(start) + bytes) & ~(page - 1);
+  if (to > from + 16 * page) madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
+#else
+  (void)start;
+  (void)bytes;
+#endif
 }
 
 }  // namespace
@@ -266,6 +282,8 @@ RcppExport SEXP ishikor_wire_bind(SEXP parts, SEXP rows, SEXP types, SEXP maps) 
     }
     ishikor::entry::ShareOut(fills.size(), 8, [&](std::size_t i) {
       const Fill& f = fills[i];
+      Prefault(f.to_real != nullptr ? static_cast<void*>(f.to_real) : static_cast<void*>(f.to_int),
+               static_cast<std::size_t>(f.n) * (f.to_real != nullptr ? sizeof(double) : sizeof(int)));
       if (f.to_real != nullptr) {
         if (f.n > 0) std::memcpy(f.to_real, f.values, static_cast<std::size_t>(f.n) * sizeof(double));
         return;
