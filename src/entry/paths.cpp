@@ -202,8 +202,10 @@ RcppExport SEXP ishikor_folder_records(SEXP folder, SEXP absolute) {
     Rcpp::Shield<SEXP> size(Rf_allocVector(REALSXP, n));
     for (R_xlen_t i = 0; i < n; ++i) {
       const std::size_t o = order[static_cast<std::size_t>(i)];
-      SET_STRING_ELT(names, i, NativeString(top + files[o]));
-      SET_STRING_ELT(x, i, NativeString(top_x + files[o]));
+      SEXP name = NativeString(top + files[o]);
+      SET_STRING_ELT(names, i, name);
+      // A folder given by its absolute path: the paths are their names.
+      SET_STRING_ELT(x, i, top == top_x ? name : NativeString(top_x + files[o]));
       REAL(size)[i] = sizes[o];
     }
     Rcpp::List out = Rcpp::List::create(Rcpp::Named("files") = names, Rcpp::Named("x") = x,
