@@ -196,15 +196,21 @@ stream_chunks <- function(sources, chunks, todo, fn, args, out, workers, collect
       # without asking each again and again.
       key <- names(running)[1L]
     } else {
-      # Asked without waiting (resolved() of a cluster future waits 10 ms
-      # for its worker by default), and less often while none is done: each
-      # question costs the session a fraction of a millisecond.
-      done <- names(running)[vapply(running, function(f) {
-        isTRUE(tryCatch(future::resolved(f, timeout = 0), error = function(e) TRUE))
-      }, NA)]
+      # The oldest future, the likeliest to end first, is waited for up to
+      # `pause` (on a cluster plan its worker's socket is watched, costing
+      # nothing); the others are asked without waiting, each question
+      # costing the session a fraction of a millisecond. While none ends
+      # they are asked less and less often.
+      started <- proc.time()[[3L]]
+      ask <- function(f, timeout) {
+        isTRUE(tryCatch(future::resolved(f, timeout = timeout), error = function(e) TRUE))
+      }
+      done <- if (ask(running[[1L]], pause)) names(running)[1L]
+              else names(running)[-1L][vapply(running[-1L], ask, NA, 0)]
       if (!length(done)) {
-        Sys.sleep(pause)
-        pause <- min(0.05, pause * 1.5)
+        waited <- proc.time()[[3L]] - started
+        if (waited < pause) Sys.sleep(pause - waited)
+        pause <- min(0.25, pause * 1.5)
         next
       }
       pause <- 0.002
