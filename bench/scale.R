@@ -10,7 +10,9 @@
 #       VmHWM), and the size on disk per move;
 #   the moves table of (e) appended to SQLite, rows/s, sequential.
 # The timed runs of (g) and (h) are single runs (each takes tens of seconds);
-# the workers are started before the clock starts.
+# the workers are started before the clock starts. BENCH_NODELAY=1 sets
+# options(socketOptions = "no-delay") before each plan, so that the session's
+# sockets send a future's call at once (see README, "Many cores").
 
 # The corpus of (g) and (h) in out/million: made once, kept between runs
 # (it takes a few minutes and ~4.5 GB).
@@ -55,6 +57,7 @@ child_run <- function(what, source, workers) {
   writeLines(c(
     "suppressPackageStartupMessages(library(ishikor))",
     sprintf("w <- %d", workers),
+    if (nzchar(Sys.getenv("BENCH_NODELAY"))) "options(socketOptions = 'no-delay')",
     "if (w > 1L) {",
     "  future::plan(future::multisession, workers = w)",
     "  invisible(future::value(lapply(seq_len(w), function(i) future::future(",
@@ -87,6 +90,7 @@ scale_measures <- function(generated) {
   # To memory, (e).
   for (w in c(8L, S$cores)) {
     step("(e) to memory on ", w, " workers")
+    if (nzchar(Sys.getenv("BENCH_NODELAY"))) options(socketOptions = "no-delay")
     future::plan(future::multisession, workers = w)
     invisible(future::value(lapply(seq_len(w), function(i) future::future(
       suppressPackageStartupMessages(requireNamespace("ishikor")), seed = NULL))))
