@@ -89,8 +89,8 @@ run_chunks <- function(sources, fn, args = list(), progress = FALSE,
     out <- if (is.null(sink)) NULL else sink$out
     if (workers > 1L) {
       # Tables the session binds come back packed; those written to an
-      # output or handed to a database sink as they are.
-      # A future costs its worker tens of milliseconds before it starts (on
+      # output or handed to a database sink as they are. A future costs
+      # its worker tens of milliseconds before it starts (on
       # a multisession plan, the session's socket waits for the worker's
       # acknowledgement of the call's first bytes): a result coming to
       # memory takes one future a worker; parts written to a folder, which
@@ -155,9 +155,10 @@ run_part <- function(fn, x, labels, args, k, out = NULL) {
 # Runs the chunks `todo` as futures, handing each part (or the condition
 # that ended its chunk) to `collect(k, part)` as it arrives. A future costs
 # the session some milliseconds whatever it does, so the chunks go in
-# batches, `per_future` chunks to a future (about two futures a worker),
-# at most `workers` futures at a time; when the parts must come back to
-# the session one by one (a database output) a future holds one chunk.
+# batches, `per_future` chunks to a future (one or two futures a worker,
+# see run_chunks()), at most `workers` futures at a time; when the parts
+# must come back to the session one by one (a database output) a future
+# holds one chunk. With `pack`, tables come back packed (wire_pack()).
 # Only the chunks and the small arguments travel: `fn` and run_batch() are
 # the package's own functions, serialized with a reference to its namespace.
 stream_chunks <- function(sources, chunks, todo, fn, args, out, workers, collect,
