@@ -93,7 +93,7 @@ position <- function(game, node = NULL, move = NULL,
   structure(list(board = board, size = p$size, node = p$node, move = p$move,
                  captured = c(black = p$captured[1L], white = p$captured[2L]),
                  last = p$last, moves = p$moves, players = p$players,
-                 result = p$result, markup = node_markup(game$properties, p$node)),
+                 result = p$result, markup = p$markup),
             class = "ishikor_position")
 }
 
