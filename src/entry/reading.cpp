@@ -217,6 +217,8 @@ RcppExport SEXP ishikor_read_records(SEXP sources, SEXP is_path, SEXP encoding, 
     Rcpp::Shield<SEXP> games(Rf_allocVector(VECSXP, n));
     entry::Failures failures;
     entry::Notes notes;
+    // Its strings are kept by the games, all held in `games`.
+    entry::StringCache strings;
     for (R_xlen_t i = 0; i < n; ++i) {
       if (i % 64 == 63) ishikor::CheckInterrupt();
       record::Record r = entry::ReadSource(sources, i, paths, enc, labels);
@@ -230,7 +232,7 @@ RcppExport SEXP ishikor_read_records(SEXP sources, SEXP is_path, SEXP encoding, 
       SET_VECTOR_ELT(games, i, list);
       SEXP file = STRING_ELT(labels, i);
       for (std::size_t k = 0; k < r.games.size(); ++k) {
-        SET_VECTOR_ELT(list, static_cast<R_xlen_t>(k), entry::GameObject(r.games[k], file));
+        SET_VECTOR_ELT(list, static_cast<R_xlen_t>(k), entry::GameObject(r.games[k], file, strings));
       }
     }
     return entry::Result(games, failures, notes);
@@ -443,6 +445,10 @@ RcppExport SEXP ishikor_position(SEXP game, SEXP node, SEXP move, SEXP ko) {
     Rcpp::Shield<SEXP> captured(Rf_allocVector(INTSXP, 2));
     INTEGER(captured)[0] = p.captured_black;
     INTEGER(captured)[1] = p.captured_white;
+    Rcpp::Shield<SEXP> colours(Rf_allocVector(STRSXP, 2));
+    SET_STRING_ELT(colours, 0, Rf_mkChar("black"));
+    SET_STRING_ELT(colours, 1, Rf_mkChar("white"));
+    Rf_setAttrib(captured, R_NamesSymbol, colours);
     // The players and the result, from the root (NA when absent or empty).
     const auto root = [&](const char* id) {
       std::string_view value = record::RootValue(given.properties, id);
@@ -451,10 +457,7 @@ RcppExport SEXP ishikor_position(SEXP game, SEXP node, SEXP move, SEXP ko) {
     Rcpp::Shield<SEXP> players(Rf_allocVector(STRSXP, 2));
     SET_STRING_ELT(players, 0, root("PB"));
     SET_STRING_ELT(players, 1, root("PW"));
-    Rcpp::Shield<SEXP> player_names(Rf_allocVector(STRSXP, 2));
-    SET_STRING_ELT(player_names, 0, Rf_mkChar("black"));
-    SET_STRING_ELT(player_names, 1, Rf_mkChar("white"));
-    Rf_setAttrib(players, R_NamesSymbol, player_names);
+    Rf_setAttrib(players, R_NamesSymbol, colours);
     Rcpp::Shield<SEXP> result(Rf_ScalarString(root("RE")));
     Rcpp::Shield<SEXP> markup(NodeMarkup(game, given, p.node));
     return List()
