@@ -82,13 +82,16 @@ match_groups <- function(s, pattern) {
 }
 
 # The values of `parse(unique(x))` for every element of `x`: tables of games
-# repeat the same few spellings many times over.
+# repeat the same few spellings many times over. Every parser reads NA as
+# saying nothing, so NA is never parsed: its elements take the NA of the
+# parser's types.
 each_unique <- function(x, parse) {
   u <- unique(x)
+  u <- u[!is.na(u)]
   v <- parse(u)
   i <- match(x, u)
   if (!is.data.frame(v)) return(v[i])
-  data.frame(lapply(v, `[`, i), stringsAsFactors = FALSE)
+  new_frame(lapply(v, `[`, i))
 }
 
 # Komi in points (the rule above).
@@ -191,13 +194,14 @@ result_fields <- function(x) each_unique(x, function(u) {
   # Chinese, Japanese and Korean forms, only for text that is not ASCII and
   # short, as these forms are (which also bounds the work of their pattern).
   todo <- !draw & !w$hit & grepl("[^ -~]", s, perl = TRUE) & nchar(s) <= 40L
-  cjk <- cjk_result(s[todo])
-  winner[todo] <- cjk$winner
-  by[todo] <- cjk$by
-  margin[todo] <- cjk$margin
+  if (any(todo)) {
+    cjk <- cjk_result(s[todo])
+    winner[todo] <- cjk$winner
+    by[todo] <- cjk$by
+    margin[todo] <- cjk$margin
+  }
 
-  data.frame(winner = winner, margin = margin, by = by,
-             stringsAsFactors = FALSE)
+  new_frame(list(winner = winner, margin = margin, by = by))
 })
 
 # How a game was won, from the lower-case text after "B+" (NA when it does
@@ -324,8 +328,14 @@ rank_fields <- function(x) each_unique(x, function(u) {
   top <- ifelse(kind %in% "kyu", 30L, 9L)
   kind[is.na(level) | level < 1L | level > top] <- NA_character_
   level[is.na(kind)] <- NA_integer_
-  data.frame(level = level, kind = factor(kind, levels = rank_kinds))
+  new_frame(list(level = level, kind = level_factor(kind, rank_kinds)))
 })
+
+# A factor of `x` over the fixed `levels` (values outside them NA), as
+# factor(x, levels = levels) makes it for a character vector without names.
+level_factor <- function(x, levels) {
+  structure(match(x, levels), levels = levels, class = "factor")
+}
 
 rank_kinds <- c("kyu", "dan", "pro")
 
@@ -348,9 +358,9 @@ typed_info <- function(raw) {
     white_level = white$level, white_kind = white$kind,
     size = as.integer(raw$size), komi = komi_value(raw$KM),
     handicap = handicap_count(raw), result = text_factor(raw$RE),
-    winner = factor(result$winner, levels = c("B", "W", "draw")),
+    winner = level_factor(result$winner, c("B", "W", "draw")),
     margin = result$margin,
-    by = factor(result$by, levels = c("points", "resign", "time", "forfeit")),
+    by = level_factor(result$by, c("points", "resign", "time", "forfeit")),
     date = date_value(raw$DT), event = text_factor(raw$EV),
     round = text_factor(raw$RO), place = text_factor(raw$PC),
     rules = text_factor(raw$RU), nodes = as.integer(raw$nodes),

@@ -364,7 +364,10 @@ class ByteReader {
 
 // One past the ")" that closes the game tree whose "(" is at `begin`, read
 // in `kind`; the size of the bytes when it is never closed.
+std::size_t SingleTreeEnd(std::string_view bytes, std::size_t begin);
+
 std::size_t TreeEnd(std::string_view bytes, std::size_t begin, Kind kind) {
+  if (kind == Kind::kSingle) return SingleTreeEnd(bytes, begin);
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
   const std::size_t n = bytes.size();
   ByteReader reader(kind);
@@ -393,6 +396,42 @@ std::size_t TreeEnd(std::string_view bytes, std::size_t begin, Kind kind) {
     i += len;
   }
   return n;
+}
+
+// TreeEnd() in Kind::kSingle, where every ASCII byte stands for itself:
+// values skipped to their closing "]" at once.
+std::size_t SingleTreeEnd(std::string_view bytes, std::size_t begin) {
+  const char* p = bytes.data();
+  const std::size_t n = bytes.size();
+  std::size_t depth = 0;
+  for (std::size_t i = begin; i < n;) {
+    const char c = p[i++];
+    if (c == '[') {
+      while (i < n) {
+        const char v = p[i];
+        if (v == '\\') {
+          i += 2;
+        } else {
+          ++i;
+          if (v == ']') break;
+        }
+      }
+    } else if (c == '(') {
+      ++depth;
+    } else if (c == ')' && depth > 0 && --depth == 0) {
+      return i;
+    }
+  }
+  return n;
+}
+
+// Whether `text` holds a byte that shifts or escapes in ISO-2022 (ESC, SO,
+// SI): without one it reads there as Kind::kSingle does.
+bool HoldsShifts(std::string_view text) {
+  for (const char c : text) {
+    if (c == '\x1B' || c == '\x0E' || c == '\x0F') return true;
+  }
+  return false;
 }
 
 // Whether the property identifier at `at` lies in the root node of the
@@ -728,18 +767,22 @@ void DecodeTree(std::string_view bytes, std::size_t begin, const std::string& fi
   }
   if (encoding.empty()) {
     // No CA[]: UTF-8, unless the bytes are not; seven-bit text that
-    // switches to JIS X 0208 with escape sequences is ISO-2022-JP.
-    const std::size_t jis = TreeEnd(bytes, begin, Kind::kIso2022);
-    const std::string_view escaped = bytes.substr(begin, jis - begin);
-    if ((escaped.find("\x1B$B") != std::string_view::npos ||
-         escaped.find("\x1B$@") != std::string_view::npos) &&
-        IsAscii(escaped)) {
-      out.end = jis;
-      DecodeOrKeep(escaped, "ISO-2022-JP", d);
-      d.guessed = true;
-      return;
-    }
+    // switches to JIS X 0208 with escape sequences is ISO-2022-JP. A tree
+    // without escapes and shifts ends where it ends in that reading too,
+    // and holds no escape sequence.
     out.end = TreeEnd(bytes, begin, Kind::kSingle);
+    if (HoldsShifts(bytes.substr(begin, out.end - begin))) {
+      const std::size_t jis = TreeEnd(bytes, begin, Kind::kIso2022);
+      const std::string_view escaped = bytes.substr(begin, jis - begin);
+      if ((escaped.find("\x1B$B") != std::string_view::npos ||
+           escaped.find("\x1B$@") != std::string_view::npos) &&
+          IsAscii(escaped)) {
+        out.end = jis;
+        DecodeOrKeep(escaped, "ISO-2022-JP", d);
+        d.guessed = true;
+        return;
+      }
+    }
     const std::string_view tree = bytes.substr(begin, out.end - begin);
     if (ValidUtf8(tree)) {
       DecodeOrKeep(tree, "UTF-8", d);
