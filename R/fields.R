@@ -49,8 +49,11 @@ full_width_ascii <- intToUtf8(c(setdiff(0x21:0x7E, 0x2D), 0x20, 0x2D))
 # Text without white space around it, in time linear in its length (the
 # trailing run is matched only where it begins, unlike trimws()).
 trim_space <- function(x) {
-  x <- sub("^[ \t\r\n]+", "", x, perl = TRUE)
-  sub("(?<=[^ \t\r\n])[ \t\r\n]+$", "", x, perl = TRUE)
+  edge <- grepl("^[ \t\r\n]|[ \t\r\n]$", x, perl = TRUE)
+  if (!any(edge)) return(x)
+  t <- sub("^[ \t\r\n]+", "", x[edge], perl = TRUE)
+  x[edge] <- sub("(?<=[^ \t\r\n])[ \t\r\n]+$", "", t, perl = TRUE)
+  x
 }
 
 # A plain number: optional sign, digits, '.' or ',' as the decimal mark.
@@ -350,20 +353,21 @@ typed_info <- function(raw) {
   result <- result_fields(raw$RE)
   black <- rank_fields(raw$BR)
   white <- rank_fields(raw$WR)
+  text <- text_factors(raw[c("PB", "BR", "PW", "WR", "RE", "EV", "RO", "PC", "RU")])
   new_frame(list(
     file = raw$file, game = as.integer(raw$game),
-    black = text_factor(raw$PB), black_rank = text_factor(raw$BR),
+    black = text$PB, black_rank = text$BR,
     black_level = black$level, black_kind = black$kind,
-    white = text_factor(raw$PW), white_rank = text_factor(raw$WR),
+    white = text$PW, white_rank = text$WR,
     white_level = white$level, white_kind = white$kind,
     size = as.integer(raw$size), komi = komi_value(raw$KM),
-    handicap = handicap_count(raw), result = text_factor(raw$RE),
+    handicap = handicap_count(raw), result = text$RE,
     winner = level_factor(result$winner, c("B", "W", "draw")),
     margin = result$margin,
     by = level_factor(result$by, c("points", "resign", "time", "forfeit")),
-    date = date_value(raw$DT), event = text_factor(raw$EV),
-    round = text_factor(raw$RO), place = text_factor(raw$PC),
-    rules = text_factor(raw$RU), nodes = as.integer(raw$nodes),
+    date = date_value(raw$DT), event = text$EV,
+    round = text$RO, place = text$PC,
+    rules = text$RU, nodes = as.integer(raw$nodes),
     moves = as.integer(raw$moves), setup = as.integer(raw$setup),
     variations = as.integer(raw$variations)))
 }
@@ -392,12 +396,20 @@ sort_text_levels <- function(info) {
 # Text as written, as a factor of its values: UTF-8 (bytes that are not
 # UTF-8 replaced by U+FFFD), white space around removed, NA for empty text.
 # The levels are sorted by their bytes, the same on every machine.
-text_factor <- function(v) {
-  u <- unique(v)
-  text <- trim_space(utf8_text(u))
-  text[!is.na(text) & !nzchar(text)] <- NA_character_
-  levels <- sort(unique(text[!is.na(text)]), method = "radix")
-  structure(match(text, levels)[match(v, u)], levels = levels, class = "factor")
+text_factor <- function(v) text_factors(list(v))[[1L]]
+
+# text_factor() of each of a list of columns, the text of their values
+# cleaned once for all.
+text_factors <- function(columns) {
+  u <- unique(unlist(lapply(columns, unique), use.names = FALSE))
+  clean <- trim_space(utf8_text(u))
+  clean[!is.na(clean) & !nzchar(clean)] <- NA_character_
+  lapply(columns, function(v) {
+    text <- clean[match(v, u)]
+    levels <- unique(text[!is.na(text)])
+    levels <- levels[order(levels, method = "radix")]
+    structure(match(text, levels), levels = levels, class = "factor")
+  })
 }
 
 # Handicap stones: HA when it is written (and readable); without HA (or with
