@@ -384,7 +384,7 @@ sort_text_levels <- function(info) {
   for (column in intersect(text_columns, names(info))) {
     f <- info[[column]]
     levels <- levels(f)
-    sorted <- sort(levels, method = "radix")
+    sorted <- levels[order(levels, method = "radix")]
     if (!identical(levels, sorted)) {
       info[[column]] <- structure(match(levels, sorted)[as.integer(f)],
                                   levels = sorted, class = "factor")
