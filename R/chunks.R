@@ -19,7 +19,9 @@ sequential_plan <- function() inherits(future::plan(), "uniprocess")
 # 4 KB, so that folders of small records also give even chunks); games by
 # count. With `workers` 0 (results written to an output) the chunks depend
 # on the sources alone, so that a call resumed on another plan finds the
-# parts of the first one: about 1 MB or 500 games each.
+# parts of the first one: about 1 MB or 500 games each. On one core a chunk
+# of paths holds the bytes of some 256 files at least, as chunks of games
+# hold 256 games: a table's typing costs a few milliseconds a chunk.
 plan_chunks <- function(sources, workers) {
   n <- source_count(sources)
   if (!n) return(list())
@@ -31,7 +33,7 @@ plan_chunks <- function(sources, workers) {
     total <- sum(cost)
     target <- if (workers == 0L) 2^20
               else if (workers > 1L) min(8 * 2^20, max(2^16, total / (4 * workers)))
-              else min(8 * 2^20, max(2^16, total / 50))
+              else min(8 * 2^20, max(2^16, total / 50, total / n * 256))
     id <- (cumsum(cost) - cost) %/% target
   } else {
     per <- if (workers == 0L) 500L

@@ -65,7 +65,7 @@ stop_failure <- function(failures, file = NA_character_, game = failures$game[1L
 # and a warning.
 single_value <- function(res, game, truncate = FALSE) {
   failures <- res$failures
-  if (!nrow(failures)) return(res$value)
+  if (no_rows(failures)) return(res$value)
   file <- game_file(game)
   if (truncate && failures$kind[1L] == "illegal" && !is.null(res$value)) {
     warn_ishikor(paste0(game_prefix(file, failures$game[1L]), failures$message[1L],
@@ -135,7 +135,7 @@ note_lines <- function(rows) {
 # Up to 20 are named; beyond that the warning says how many more there are
 # and where the whole list is (the attribute "notes" of the result).
 note_encodings <- function(notes) {
-  if (!nrow(notes)) return(invisible())
+  if (no_rows(notes)) return(invisible())
   lines <- note_lines(notes)
   shown <- utils::head(lines, 20L)
   more <- length(lines) - length(shown)
@@ -144,3 +144,7 @@ note_encodings <- function(notes) {
                                              more, length(lines))),
                "ishikor_encoding_warning", notes = lines)
 }
+
+# Whether a native failures or notes table (or a table bound from them)
+# has no row: its first column is empty.
+no_rows <- function(table) !length(.subset2(table, 1L))

@@ -49,8 +49,11 @@ full_width_ascii <- intToUtf8(c(setdiff(0x21:0x7E, 0x2D), 0x20, 0x2D))
 # Text without white space around it, in time linear in its length (the
 # trailing run is matched only where it begins, unlike trimws()).
 trim_space <- function(x) {
-  x <- sub("^[ \t\r\n]+", "", x, perl = TRUE)
-  sub("(?<=[^ \t\r\n])[ \t\r\n]+$", "", x, perl = TRUE)
+  edge <- grepl("^[ \t\r\n]|[ \t\r\n]$", x, perl = TRUE)
+  if (!any(edge)) return(x)
+  t <- sub("^[ \t\r\n]+", "", x[edge], perl = TRUE)
+  x[edge] <- sub("(?<=[^ \t\r\n])[ \t\r\n]+$", "", t, perl = TRUE)
+  x
 }
 
 # A plain number: optional sign, digits, '.' or ',' as the decimal mark.
@@ -82,13 +85,16 @@ match_groups <- function(s, pattern) {
 }
 
 # The values of `parse(unique(x))` for every element of `x`: tables of games
-# repeat the same few spellings many times over.
+# repeat the same few spellings many times over. Every parser reads NA as
+# saying nothing, so NA is never parsed: its elements take the NA of the
+# parser's types.
 each_unique <- function(x, parse) {
   u <- unique(x)
+  u <- u[!is.na(u)]
   v <- parse(u)
   i <- match(x, u)
   if (!is.data.frame(v)) return(v[i])
-  data.frame(lapply(v, `[`, i), stringsAsFactors = FALSE)
+  new_frame(lapply(v, `[`, i))
 }
 
 # Komi in points (the rule above).
@@ -191,13 +197,14 @@ result_fields <- function(x) each_unique(x, function(u) {
   # Chinese, Japanese and Korean forms, only for text that is not ASCII and
   # short, as these forms are (which also bounds the work of their pattern).
   todo <- !draw & !w$hit & grepl("[^ -~]", s, perl = TRUE) & nchar(s) <= 40L
-  cjk <- cjk_result(s[todo])
-  winner[todo] <- cjk$winner
-  by[todo] <- cjk$by
-  margin[todo] <- cjk$margin
+  if (any(todo)) {
+    cjk <- cjk_result(s[todo])
+    winner[todo] <- cjk$winner
+    by[todo] <- cjk$by
+    margin[todo] <- cjk$margin
+  }
 
-  data.frame(winner = winner, margin = margin, by = by,
-             stringsAsFactors = FALSE)
+  new_frame(list(winner = winner, margin = margin, by = by))
 })
 
 # How a game was won, from the lower-case text after "B+" (NA when it does
@@ -324,8 +331,14 @@ rank_fields <- function(x) each_unique(x, function(u) {
   top <- ifelse(kind %in% "kyu", 30L, 9L)
   kind[is.na(level) | level < 1L | level > top] <- NA_character_
   level[is.na(kind)] <- NA_integer_
-  data.frame(level = level, kind = factor(kind, levels = rank_kinds))
+  new_frame(list(level = level, kind = level_factor(kind, rank_kinds)))
 })
+
+# A factor of `x` over the fixed `levels` (values outside them NA), as
+# factor(x, levels = levels) makes it for a character vector without names.
+level_factor <- function(x, levels) {
+  structure(match(x, levels), levels = levels, class = "factor")
+}
 
 rank_kinds <- c("kyu", "dan", "pro")
 
@@ -340,20 +353,21 @@ typed_info <- function(raw) {
   result <- result_fields(raw$RE)
   black <- rank_fields(raw$BR)
   white <- rank_fields(raw$WR)
+  text <- text_factors(raw[c("PB", "BR", "PW", "WR", "RE", "EV", "RO", "PC", "RU")])
   new_frame(list(
     file = raw$file, game = as.integer(raw$game),
-    black = text_factor(raw$PB), black_rank = text_factor(raw$BR),
+    black = text$PB, black_rank = text$BR,
     black_level = black$level, black_kind = black$kind,
-    white = text_factor(raw$PW), white_rank = text_factor(raw$WR),
+    white = text$PW, white_rank = text$WR,
     white_level = white$level, white_kind = white$kind,
     size = as.integer(raw$size), komi = komi_value(raw$KM),
-    handicap = handicap_count(raw), result = text_factor(raw$RE),
-    winner = factor(result$winner, levels = c("B", "W", "draw")),
+    handicap = handicap_count(raw), result = text$RE,
+    winner = level_factor(result$winner, c("B", "W", "draw")),
     margin = result$margin,
-    by = factor(result$by, levels = c("points", "resign", "time", "forfeit")),
-    date = date_value(raw$DT), event = text_factor(raw$EV),
-    round = text_factor(raw$RO), place = text_factor(raw$PC),
-    rules = text_factor(raw$RU), nodes = as.integer(raw$nodes),
+    by = level_factor(result$by, c("points", "resign", "time", "forfeit")),
+    date = date_value(raw$DT), event = text$EV,
+    round = text$RO, place = text$PC,
+    rules = text$RU, nodes = as.integer(raw$nodes),
     moves = as.integer(raw$moves), setup = as.integer(raw$setup),
     variations = as.integer(raw$variations)))
 }
@@ -370,7 +384,7 @@ sort_text_levels <- function(info) {
   for (column in intersect(text_columns, names(info))) {
     f <- info[[column]]
     levels <- levels(f)
-    sorted <- sort(levels, method = "radix")
+    sorted <- levels[order(levels, method = "radix")]
     if (!identical(levels, sorted)) {
       info[[column]] <- structure(match(levels, sorted)[as.integer(f)],
                                   levels = sorted, class = "factor")
@@ -382,12 +396,20 @@ sort_text_levels <- function(info) {
 # Text as written, as a factor of its values: UTF-8 (bytes that are not
 # UTF-8 replaced by U+FFFD), white space around removed, NA for empty text.
 # The levels are sorted by their bytes, the same on every machine.
-text_factor <- function(v) {
-  u <- unique(v)
-  text <- trim_space(utf8_text(u))
-  text[!is.na(text) & !nzchar(text)] <- NA_character_
-  levels <- sort(unique(text[!is.na(text)]), method = "radix")
-  structure(match(text, levels)[match(v, u)], levels = levels, class = "factor")
+text_factor <- function(v) text_factors(list(v))[[1L]]
+
+# text_factor() of each of a list of columns, the text of their values
+# cleaned once for all.
+text_factors <- function(columns) {
+  u <- unique(unlist(lapply(columns, unique), use.names = FALSE))
+  clean <- trim_space(utf8_text(u))
+  clean[!is.na(clean) & !nzchar(clean)] <- NA_character_
+  lapply(columns, function(v) {
+    text <- clean[match(v, u)]
+    levels <- unique(text[!is.na(text)])
+    levels <- levels[order(levels, method = "radix")]
+    structure(match(text, levels), levels = levels, class = "factor")
+  })
 }
 
 # Handicap stones: HA when it is written (and readable); without HA (or with

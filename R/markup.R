@@ -1,71 +1,17 @@
 # The markup of a node: labels (LB), marks (TR, SQ, CR, MA), selected (SL)
 # and dimmed (DD) points, as the rows of a data frame.
 
-markup_ids <- c("LB", "TR", "SQ", "CR", "MA", "SL", "DD")
-
-# The markup of node `node` from the properties of a game: one row per
-# point (rectangles expanded), in record order, with the columns x, y (from
-# 1; NA for a value that is no point), type (the property id), label (the
-# text of LB, else NA) and value (as written). Upper-case letters stand for
-# the lines 27 to 52. An empty DD clears the dimmed points and gives no
-# row.
-node_markup <- function(properties, node) {
-  rows <- which(properties$node == node & properties$id %in% markup_ids)
-  id <- properties$id[rows]
-  value <- properties$value[rows]
-  keep <- !(id == "DD" & value == "")
-  id <- id[keep]
-  value <- value[keep]
-  lb <- id == "LB"
-  where <- value
-  where[lb] <- sub(":.*$", "", value[lb])
-  label <- rep(NA_character_, length(value))
-  label[lb] <- substring(value[lb], nchar(where[lb], "bytes") + 2L)
-  ok <- grepl("^[a-zA-Z]{2}(:[a-zA-Z]{2})?$", where) &
-    !(lb & (nchar(where, "bytes") != 2L | !grepl(":", value, fixed = TRUE)))
-  points <- markup_points(where[ok])
-  from <- c(which(ok)[points$index], which(!ok))
-  lines <- function(v) c(v, rep(NA_integer_, sum(!ok)))
-  out <- data.frame(x = lines(points$x), y = lines(points$y), type = id[from],
-                    label = label[from], value = value[from],
-                    stringsAsFactors = FALSE)
-  out <- out[order(from, seq_along(from)), , drop = FALSE]
-  rownames(out) <- NULL
-  out
-}
-
-# The points of point and rectangle expressions (x, y, index as
-# expand_rectangle gives them), upper-case letters standing for the lines
-# 27 to 52. A rectangle whose corners mix the cases along a side is
-# expanded here, as the letters are not in line order across the cases.
-markup_points <- function(where) {
-  line <- function(k) match(substr(where, k, k), c(letters, LETTERS))
-  rect <- nchar(where, "bytes") == 5L
-  mixed <- rect & ((line(1L) > 26L) != (line(4L) > 26L) |
-                     (line(2L) > 26L) != (line(5L) > 26L))
-  plain <- expand_rectangle(where[!mixed])
-  plain$index <- which(!mixed)[plain$index]
-  plain$x <- ifelse(plain$x < 1L, plain$x + 58L, plain$x)
-  plain$y <- ifelse(plain$y < 1L, plain$y + 58L, plain$y)
-  if (!any(mixed)) return(plain)
-  at <- which(mixed)
-  x0 <- pmin(line(1L), line(4L))[at]
-  y0 <- pmin(line(2L), line(5L))[at]
-  nx <- abs(line(1L) - line(4L))[at] + 1L
-  ny <- abs(line(2L) - line(5L))[at] + 1L
-  id <- rep.int(seq_along(at), nx * ny)
-  k <- sequence(nx * ny) - 1L
-  both <- rbind(plain, data.frame(x = x0[id] + k %/% ny[id], y = y0[id] + k %% ny[id],
-                                  index = at[id]))
-  both[order(both$index, both$x, both$y), , drop = FALSE]
+# The markup of a node no position has: no row.
+no_markup <- function() {
+  new_frame(list(x = integer(), y = integer(), type = character(),
+                 label = character(), value = character()))
 }
 
 # The markup of a position that can be drawn; the rest is named in one
 # warning.
 shown_markup <- function(p) {
   marks <- p$markup
-  if (is.null(marks)) marks <- node_markup(data.frame(node = integer(),
-    id = character(), value = character()), 0L)
+  if (is.null(marks)) marks <- no_markup()
   off <- is.na(marks$x) | marks$x > p$size | marks$y > p$size
   if (any(off)) {
     bad <- marks[off, , drop = FALSE]

@@ -88,13 +88,9 @@ position <- function(game, node = NULL, move = NULL,
   res <- .Call("ishikor_position", game, if (is.null(node)) NA_integer_ else as.integer(node),
                if (is.null(move)) NA_integer_ else as.integer(move), ko, PACKAGE = "ishikor")
   p <- single_value(res, game, truncate = illegal == "truncate")
-  board <- p$board
-  dimnames(board) <- board_labels(p$size)
-  structure(list(board = board, size = p$size, node = p$node, move = p$move,
-                 captured = c(black = p$captured[1L], white = p$captured[2L]),
-                 last = p$last, moves = p$moves, players = p$players,
-                 result = p$result, markup = node_markup(game$properties, p$node)),
-            class = "ishikor_position")
+  dimnames(p$board) <- board_labels(p$size)
+  class(p) <- "ishikor_position"
+  p
 }
 
 # The dimnames of a board: row numbers and column letters, made once for

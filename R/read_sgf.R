@@ -121,14 +121,16 @@ read_sgf <- function(file, text = NULL, encoding = NULL,
 # file's failure raised (its message through `say`), the trees that gave no
 # game beside others named in a warning.
 read_one <- function(res, label, say) {
-  note_encodings(label_rows(res$notes, label))
+  if (!no_rows(res$notes)) note_encodings(label_rows(res$notes, label))
+  games <- res$value[[1L]]
+  if (length(games) == 1L && no_rows(res$failures)) return(games[[1L]])
   failures <- label_rows(res$failures, label)
   file_failed <- is.na(failures$game)
   if (any(file_failed)) {
     stop_ishikor(say(failures$message[file_failed][1L]), "ishikor_read_error", file = label)
   }
   if (nrow(failures)) warn_trees(failures)
-  games <- games_or_one(res$value[[1L]])
+  games <- games_or_one(games)
   if (inherits(games, "ishikor_collection")) attr(games, "failures") <- failures
   games
 }

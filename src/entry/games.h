@@ -34,8 +34,9 @@ inline void Release(std::vector<T>& v) {
 
 // The object read_sgf() returns for one game tree. The game is used up as
 // the object is built: what has been copied into R is freed at once, so
-// that a large record is not held twice for long.
-inline SEXP GameObject(record::ParsedGame& game, SEXP file) {
+// that a large record is not held twice for long. Its short strings come
+// through `strings`, whose strings the caller keeps protected.
+inline SEXP GameObject(record::ParsedGame& game, SEXP file, StringCache& strings) {
   const std::size_t n = game.node_text.size();
   // Properties first: their views are the largest part of the game.
   record::Properties& props = game.properties;
@@ -43,26 +44,12 @@ inline SEXP GameObject(record::ParsedGame& game, SEXP file) {
   Rcpp::Shield<SEXP> node(Rf_allocVector(INTSXP, rows));
   Rcpp::Shield<SEXP> id(Rf_allocVector(STRSXP, rows));
   Rcpp::Shield<SEXP> value(Rf_allocVector(STRSXP, rows));
-  // Identifiers repeat: each distinct one is made once.
-  std::vector<std::pair<std::string_view, R_xlen_t>> seen;
   for (R_xlen_t i = 0; i < rows; ++i) {
     const auto k = static_cast<std::size_t>(i);
     INTEGER(node)[i] = props.node[k] + 1;
-    SEXP made = R_NilValue;
-    for (const auto& s : seen) {
-      if (s.first == props.id[k]) {
-        made = STRING_ELT(id, s.second);
-        break;
-      }
-    }
-    if (made == R_NilValue) {
-      made = Utf8(props.id[k]);
-      if (seen.size() < 64) seen.emplace_back(props.id[k], i);
-    }
-    SET_STRING_ELT(id, i, made);
-    SET_STRING_ELT(value, i, Utf8(props.value[k]));
+    SET_STRING_ELT(id, i, strings.Get(props.id[k]));
+    SET_STRING_ELT(value, i, strings.Get(props.value[k]));
   }
-  seen.clear();
   Release(props.node);
   Release(props.id);
   Release(props.value);
@@ -89,7 +76,7 @@ inline SEXP GameObject(record::ParsedGame& game, SEXP file) {
   for (std::size_t i = 0; i < n; ++i) {
     const TextSpan& span = game.node_text[i];
     SET_STRING_ELT(nodes, static_cast<R_xlen_t>(i),
-                   Utf8(std::string_view(text.data() + span.begin, span.length)));
+                   strings.Get(std::string_view(text.data() + span.begin, span.length)));
   }
   Release(game.node_text);
   game.text.reset();

@@ -7,7 +7,10 @@
 // framework see no use of it.
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "entry/frame.h"
@@ -78,6 +81,104 @@ int ScalarNumber(SEXP x, const char* what) {
   return TYPEOF(x) == INTSXP ? INTEGER(x)[0] : LOGICAL(x)[0];
 }
 
+// The line of an SGF point letter: a to z 1 to 26, A to Z 27 to 52, else 0.
+int MarkupLine(char c) {
+  return c >= 'a' && c <= 'z' ? c - 'a' + 1 : c >= 'A' && c <= 'Z' ? c - 'A' + 27 : 0;
+}
+
+// The markup of node `node` (from 0) of a game: one row per point of its
+// LB, TR, SQ, CR, MA, SL and DD values in record order (a rectangle
+// expanded by column, then row, over the lines of its corners), columns x,
+// y (NA for a value that is no point), type (the id), label (the text after
+// the point of an LB, else NA) and value (as written, the strings of the
+// game's own table). An empty DD clears the dimmed points and gives no row.
+SEXP NodeMarkup(SEXP game, const entry::GivenGame& given, std::int32_t node) {
+  static const char* const kIds[] = {"LB", "TR", "SQ", "CR", "MA", "SL", "DD"};
+  SEXP props = entry::Element(game, "properties");
+  SEXP ids = entry::Element(props, "id");
+  SEXP values = entry::Element(props, "value");
+  std::vector<int> xs, ys;
+  std::vector<R_xlen_t> from;
+  std::vector<std::size_t> label_from;
+  std::vector<std::string_view> labels;
+  const int wanted = node + 1;
+  for (std::size_t r = 0; r < given.node1.size(); ++r) {
+    if (given.node1[r] != wanted) continue;
+    const std::string_view id = given.id[r];
+    if (id.size() != 2 || std::none_of(std::begin(kIds), std::end(kIds),
+                                       [&](const char* k) { return id == k; })) {
+      continue;
+    }
+    const std::string_view value = given.value[r];
+    if (id == "DD" && value.empty()) continue;
+    const bool lb = id == "LB";
+    const std::size_t colon = value.find(':');
+    const std::string_view where = lb ? value.substr(0, colon) : value;
+    const auto letters = [&](std::size_t at) {
+      return MarkupLine(where[at]) > 0 && MarkupLine(where[at + 1]) > 0;
+    };
+    const bool point = where.size() == 2 && letters(0);
+    const bool rectangle = where.size() == 5 && where[2] == ':' && letters(0) && letters(3);
+    const bool ok = lb ? point && colon != std::string_view::npos : point || rectangle;
+    if (lb) {
+      // The label: the characters of the value after as many characters as
+      // the point has bytes, and its colon.
+      std::size_t skip = where.size() + 1, at = 0;
+      while (at < value.size() && skip > 0) {
+        ++at;
+        while (at < value.size() && (static_cast<unsigned char>(value[at]) & 0xC0) == 0x80) ++at;
+        --skip;
+      }
+      label_from.push_back(from.size());
+      labels.push_back(value.substr(at));
+    }
+    if (!ok) {
+      xs.push_back(NA_INTEGER);
+      ys.push_back(NA_INTEGER);
+      from.push_back(static_cast<R_xlen_t>(r));
+      continue;
+    }
+    int x0 = MarkupLine(where[0]), y0 = MarkupLine(where[1]), x1 = x0, y1 = y0;
+    if (rectangle) {
+      x1 = MarkupLine(where[3]);
+      y1 = MarkupLine(where[4]);
+      if (x1 < x0) std::swap(x0, x1);
+      if (y1 < y0) std::swap(y0, y1);
+    }
+    const std::size_t first = from.size();
+    for (int x = x0; x <= x1; ++x) {
+      for (int y = y0; y <= y1; ++y) {
+        xs.push_back(x);
+        ys.push_back(y);
+        from.push_back(static_cast<R_xlen_t>(r));
+      }
+    }
+    if (lb) {
+      // An LB point is one row: its label stands at that row.
+      label_from.back() = first;
+    }
+  }
+  const R_xlen_t n = static_cast<R_xlen_t>(from.size());
+  Rcpp::Shield<SEXP> type(Rf_allocVector(STRSXP, n));
+  Rcpp::Shield<SEXP> label(Rf_allocVector(STRSXP, n));
+  Rcpp::Shield<SEXP> value(Rf_allocVector(STRSXP, n));
+  for (R_xlen_t i = 0; i < n; ++i) {
+    SET_STRING_ELT(type, i, STRING_ELT(ids, from[static_cast<std::size_t>(i)]));
+    SET_STRING_ELT(value, i, STRING_ELT(values, from[static_cast<std::size_t>(i)]));
+    SET_STRING_ELT(label, i, NA_STRING);
+  }
+  for (std::size_t k = 0; k < labels.size(); ++k) {
+    SET_STRING_ELT(label, static_cast<R_xlen_t>(label_from[k]), entry::Utf8(labels[k]));
+  }
+  return List()
+      .Add("x", IntVector(xs))
+      .Add("y", IntVector(ys))
+      .Add("type", type)
+      .Add("label", label)
+      .Add("value", value)
+      .Frame(n);
+}
+
 // The frame of a single-game entry point: the game read (and its board
 // size, when `sized`), then `body(given, size, failures)`, which returns
 // the value (NULL after a failure it listed).
@@ -116,6 +217,8 @@ RcppExport SEXP ishikor_read_records(SEXP sources, SEXP is_path, SEXP encoding, 
     Rcpp::Shield<SEXP> games(Rf_allocVector(VECSXP, n));
     entry::Failures failures;
     entry::Notes notes;
+    // Its strings are kept by the games, all held in `games`.
+    entry::StringCache strings;
     for (R_xlen_t i = 0; i < n; ++i) {
       if (i % 64 == 63) ishikor::CheckInterrupt();
       record::Record r = entry::ReadSource(sources, i, paths, enc, labels);
@@ -129,7 +232,7 @@ RcppExport SEXP ishikor_read_records(SEXP sources, SEXP is_path, SEXP encoding, 
       SET_VECTOR_ELT(games, i, list);
       SEXP file = STRING_ELT(labels, i);
       for (std::size_t k = 0; k < r.games.size(); ++k) {
-        SET_VECTOR_ELT(list, static_cast<R_xlen_t>(k), entry::GameObject(r.games[k], file));
+        SET_VECTOR_ELT(list, static_cast<R_xlen_t>(k), entry::GameObject(r.games[k], file, strings));
       }
     }
     return entry::Result(games, failures, notes);
@@ -342,6 +445,10 @@ RcppExport SEXP ishikor_position(SEXP game, SEXP node, SEXP move, SEXP ko) {
     Rcpp::Shield<SEXP> captured(Rf_allocVector(INTSXP, 2));
     INTEGER(captured)[0] = p.captured_black;
     INTEGER(captured)[1] = p.captured_white;
+    Rcpp::Shield<SEXP> colours(Rf_allocVector(STRSXP, 2));
+    SET_STRING_ELT(colours, 0, Rf_mkChar("black"));
+    SET_STRING_ELT(colours, 1, Rf_mkChar("white"));
+    Rf_setAttrib(captured, R_NamesSymbol, colours);
     // The players and the result, from the root (NA when absent or empty).
     const auto root = [&](const char* id) {
       std::string_view value = record::RootValue(given.properties, id);
@@ -350,11 +457,9 @@ RcppExport SEXP ishikor_position(SEXP game, SEXP node, SEXP move, SEXP ko) {
     Rcpp::Shield<SEXP> players(Rf_allocVector(STRSXP, 2));
     SET_STRING_ELT(players, 0, root("PB"));
     SET_STRING_ELT(players, 1, root("PW"));
-    Rcpp::Shield<SEXP> player_names(Rf_allocVector(STRSXP, 2));
-    SET_STRING_ELT(player_names, 0, Rf_mkChar("black"));
-    SET_STRING_ELT(player_names, 1, Rf_mkChar("white"));
-    Rf_setAttrib(players, R_NamesSymbol, player_names);
+    Rf_setAttrib(players, R_NamesSymbol, colours);
     Rcpp::Shield<SEXP> result(Rf_ScalarString(root("RE")));
+    Rcpp::Shield<SEXP> markup(NodeMarkup(game, given, p.node));
     return List()
                      .Add("board", board)
                      .Add("size", Scalar(size))
@@ -365,6 +470,7 @@ RcppExport SEXP ishikor_position(SEXP game, SEXP node, SEXP move, SEXP ko) {
                      .Add("moves", played)
                      .Add("players", players)
                      .Add("result", result)
+                     .Add("markup", markup)
                      .Make();
   });
 }

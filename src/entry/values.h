@@ -3,6 +3,7 @@
 // kept on R's protect stack while they are made.
 #ifndef ISHIKOR_ENTRY_VALUES_H
 #define ISHIKOR_ENTRY_VALUES_H
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -34,6 +35,70 @@ inline bool AsFlag(SEXP x) {
 inline SEXP Utf8(std::string_view s) {
   return Rf_mkCharLenCE(s.data(), static_cast<int>(s.size()), CE_UTF8);
 }
+
+// Short strings of R made once per cache: records repeat the same values
+// and node texts (points, "B[dd]") many times over. The cache keeps no
+// string alive: every string it gives must be put into an R value that
+// stays protected while the cache is used. Strings longer than 15 bytes,
+// or holding a NUL (which R refuses), are made by Utf8() every time.
+class StringCache {
+ public:
+  StringCache() : slots_(1024) {}
+
+  SEXP Get(std::string_view s) {
+    if (s.size() > 15 || s.find('\0') != std::string_view::npos) return Utf8(s);
+    // The bytes, then zeros, and the length in the last byte.
+    char bytes[16] = {};
+    std::memcpy(bytes, s.data(), s.size());
+    bytes[15] = static_cast<char>(s.size());
+    Key key;
+    std::memcpy(&key.low, bytes, 8);
+    std::memcpy(&key.high, bytes + 8, 8);
+    std::size_t mask = slots_.size() - 1;
+    std::size_t at = Hash(key) & mask;
+    while (slots_[at].value != nullptr) {
+      if (slots_[at].key.low == key.low && slots_[at].key.high == key.high) return slots_[at].value;
+      at = (at + 1) & mask;
+    }
+    SEXP made = Utf8(s);
+    if (2 * (used_ + 1) > slots_.size()) {
+      if (slots_.size() >= (std::size_t{1} << 16)) return made;
+      Grow();
+      mask = slots_.size() - 1;
+      at = Hash(key) & mask;
+      while (slots_[at].value != nullptr) at = (at + 1) & mask;
+    }
+    slots_[at] = Slot{key, made};
+    ++used_;
+    return made;
+  }
+
+ private:
+  struct Key {
+    std::uint64_t low, high;
+  };
+  struct Slot {
+    Key key{0, 0};
+    SEXP value = nullptr;
+  };
+  static std::size_t Hash(const Key& k) {
+    std::uint64_t h = (k.low ^ (k.high * 0x9E3779B97F4A7C15ULL)) * 0xBF58476D1CE4E5B9ULL;
+    return static_cast<std::size_t>(h ^ (h >> 29));
+  }
+  void Grow() {
+    std::vector<Slot> old(slots_.size() * 2);
+    old.swap(slots_);
+    const std::size_t mask = slots_.size() - 1;
+    for (const Slot& slot : old) {
+      if (slot.value == nullptr) continue;
+      std::size_t at = Hash(slot.key) & mask;
+      while (slots_[at].value != nullptr) at = (at + 1) & mask;
+      slots_[at] = slot;
+    }
+  }
+  std::vector<Slot> slots_;
+  std::size_t used_ = 0;
+};
 
 inline SEXP IntVector(const std::vector<int>& v) {
   SEXP out = Rf_allocVector(INTSXP, static_cast<R_xlen_t>(v.size()));

@@ -364,7 +364,10 @@ class ByteReader {
 
 // One past the ")" that closes the game tree whose "(" is at `begin`, read
 // in `kind`; the size of the bytes when it is never closed.
+std::size_t SingleTreeEnd(std::string_view bytes, std::size_t begin, bool* closed = nullptr);
+
 std::size_t TreeEnd(std::string_view bytes, std::size_t begin, Kind kind) {
+  if (kind == Kind::kSingle) return SingleTreeEnd(bytes, begin);
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
   const std::size_t n = bytes.size();
   ByteReader reader(kind);
@@ -393,6 +396,55 @@ std::size_t TreeEnd(std::string_view bytes, std::size_t begin, Kind kind) {
     i += len;
   }
   return n;
+}
+
+// TreeEnd() in Kind::kSingle, where every ASCII byte stands for itself:
+// values skipped to their closing "]" at once. `closed` (when given) says
+// whether the tree's ")" was found.
+std::size_t SingleTreeEnd(std::string_view bytes, std::size_t begin, bool* closed) {
+  if (closed != nullptr) *closed = false;
+  const char* p = bytes.data();
+  const std::size_t n = bytes.size();
+  std::size_t depth = 0;
+  for (std::size_t i = begin; i < n;) {
+    const char c = p[i++];
+    if (c == '[') {
+      while (i < n) {
+        const char v = p[i];
+        if (v == '\\') {
+          i += 2;
+        } else {
+          ++i;
+          if (v == ']') break;
+        }
+      }
+    } else if (c == '(') {
+      ++depth;
+    } else if (c == ')' && depth > 0 && --depth == 0) {
+      if (closed != nullptr) *closed = true;
+      return i;
+    }
+  }
+  return n;
+}
+
+// A tree kept as it is in `encoding`, as DecodeOrKeep() keeps one whose
+// bytes are valid in it.
+void Keep(const std::string& encoding, Decoded& out) {
+  out.encoding = encoding;
+  out.text.clear();
+  out.invalid = 0;
+  out.same = true;
+  out.oversize = 0;
+}
+
+// Whether `text` holds a byte that shifts or escapes in ISO-2022 (ESC, SO,
+// SI): without one it reads there as Kind::kSingle does.
+bool HoldsShifts(std::string_view text) {
+  for (const char c : text) {
+    if (c == '\x1B' || c == '\x0E' || c == '\x0F') return true;
+  }
+  return false;
 }
 
 // Whether the property identifier at `at` lies in the root node of the
@@ -728,21 +780,27 @@ void DecodeTree(std::string_view bytes, std::size_t begin, const std::string& fi
   }
   if (encoding.empty()) {
     // No CA[]: UTF-8, unless the bytes are not; seven-bit text that
-    // switches to JIS X 0208 with escape sequences is ISO-2022-JP.
-    const std::size_t jis = TreeEnd(bytes, begin, Kind::kIso2022);
-    const std::string_view escaped = bytes.substr(begin, jis - begin);
-    if ((escaped.find("\x1B$B") != std::string_view::npos ||
-         escaped.find("\x1B$@") != std::string_view::npos) &&
-        IsAscii(escaped)) {
-      out.end = jis;
-      DecodeOrKeep(escaped, "ISO-2022-JP", d);
-      d.guessed = true;
-      return;
+    // switches to JIS X 0208 with escape sequences is ISO-2022-JP. A tree
+    // without escapes and shifts ends where it ends in that reading too,
+    // and holds no escape sequence.
+    bool closed = false;
+    out.end = SingleTreeEnd(bytes, begin, &closed);
+    if (HoldsShifts(bytes.substr(begin, out.end - begin))) {
+      const std::size_t jis = TreeEnd(bytes, begin, Kind::kIso2022);
+      const std::string_view escaped = bytes.substr(begin, jis - begin);
+      if ((escaped.find("\x1B$B") != std::string_view::npos ||
+           escaped.find("\x1B$@") != std::string_view::npos) &&
+          IsAscii(escaped)) {
+        out.end = jis;
+        DecodeOrKeep(escaped, "ISO-2022-JP", d);
+        d.guessed = true;
+        return;
+      }
     }
-    out.end = TreeEnd(bytes, begin, Kind::kSingle);
     const std::string_view tree = bytes.substr(begin, out.end - begin);
     if (ValidUtf8(tree)) {
-      DecodeOrKeep(tree, "UTF-8", d);
+      Keep("UTF-8", d);
+      out.closed = closed;
     } else {
       GuessTree(bytes, begin, out);
     }
@@ -752,7 +810,8 @@ void DecodeTree(std::string_view bytes, std::size_t begin, const std::string& fi
     // A tree declared in another encoding whose bytes are valid UTF-8 is
     // read as UTF-8 when the declared reading fails or is a single-byte
     // Western one, in which valid multi-byte UTF-8 is all but impossible.
-    const std::size_t end = TreeEnd(bytes, begin, Kind::kSingle);
+    bool closed = false;
+    const std::size_t end = SingleTreeEnd(bytes, begin, &closed);
     const std::string_view tree = bytes.substr(begin, end - begin);
     const Utf8Scan scan = ScanUtf8(tree);
     if (scan.invalid == 0 && scan.multibyte > 0) {
@@ -762,12 +821,16 @@ void DecodeTree(std::string_view bytes, std::size_t begin, const std::string& fi
         if (d.invalid == 0) return;
       }
       out.end = end;
-      DecodeOrKeep(tree, "UTF-8", d);
+      Keep("UTF-8", d);
+      out.closed = closed;
       return;
     }
   }
-  out.end = TreeEnd(bytes, begin, KindOf(encoding));
+  const Kind kind = KindOf(encoding);
+  bool closed = false;
+  out.end = kind == Kind::kSingle ? SingleTreeEnd(bytes, begin, &closed) : TreeEnd(bytes, begin, kind);
   DecodeOrKeep(bytes.substr(begin, out.end - begin), encoding, d);
+  out.closed = closed && d.same;
 }
 
 bool ValidUtf8(std::string_view text) { return ScanUtf8(text).invalid == 0; }

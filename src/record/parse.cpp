@@ -273,7 +273,8 @@ void ReadTree(const std::shared_ptr<const std::string>& bytes, std::size_t begin
     start = 0;
     stop = text->size();
   }
-  const Cut cut = FindCut(*text, start, stop);
+  // A tree known to be closed is not looked at again.
+  const Cut cut = tree.closed ? Cut() : FindCut(*text, start, stop);
   if (cut.cut) {
     // Completed in a copy of its own.
     std::string completed = text->substr(start, cut.keep - start);

@@ -115,6 +115,9 @@ std::vector<Declaration> FindDeclarations(std::string_view bytes);
 struct TreeBytes {
   std::size_t end = 0;  // one past its closing ")", or the size of the bytes
   Decoded decoded;
+  // The tree is kept as it is (decoded.same) and its ")" was found reading
+  // every ASCII byte as itself: it is not cut short.
+  bool closed = false;
 };
 void DecodeTree(std::string_view bytes, std::size_t begin, const std::string& fixed,
                 const std::vector<Declaration>& declared, std::size_t& next, TreeBytes& out);

@@ -226,6 +226,22 @@ test_that("records cut short keep every complete node and property, and say so",
   expect_identical(with_warning_lines(read_sgf(text = "(;B[aa])\n"))$lines, character())
 })
 
+test_that("a game tree ends at its own closing parenthesis, not at one inside a value", {
+  # Parentheses and escaped brackets inside values, an escaped backslash
+  # before a value's end; with CA (one reading) and without (the tree is
+  # also looked at for ISO-2022 escapes).
+  body <- "C[x \\] ) (;B[aa\\]) \\\\];B[cc]C[(]"
+  for (root in c("", "CA[UTF-8]", "CA[ISO-8859-1]")) {
+    text <- paste0("(;", root, body, ")(;B[dd])")
+    games <- read_sgf(text = text)
+    expect_length(games, 2L)
+    props <- games[[1L]]$properties
+    expect_identical(props$value[props$id != "CA"], c("x ] ) (;B[aa]) \\", "cc", "("),
+                     info = root)
+    expect_identical(games[[2L]]$nodes, "B[dd]", info = root)
+  }
+})
+
 test_that("UTF-32 and UTF-16 byte-order marks are told apart", {
   text <- "(;PB[\u67ef\u6d01];B[aa])(;B[bb])"
   for (enc in c("UTF-32LE", "UTF-32BE", "UTF-16LE", "UTF-16BE")) {

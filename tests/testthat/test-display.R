@@ -412,6 +412,35 @@ test_that("markup off the board or that is no point is left out with a warning",
   expect_silent(plotted(big, markup = TRUE))
 })
 
+test_that("a position's markup is the model's: labels, rectangles, values that are no points", {
+  # One game of two nodes, its properties given as they stand.
+  game_of <- function(node, id, value) {
+    structure(list(nodes = c("", ""), parent = c(0L, 1L), children = list(2L, integer()),
+                   properties = data.frame(node = node, id = id, value = value,
+                                           stringsAsFactors = FALSE),
+                   file = NA_character_, game = 1L), class = "ishikor_game")
+  }
+  tricky <- c("aa", "AB", "ca:ac", "zA:AB", "Za:aZ", "aa:aa", "aa:", "a", "aaa", "aa\n",
+              "aa:b\nc", "\u00e9a:x", "ab:\u4e2d\u00e9", "ab:cd:ef", ":aa", "", "a1", "bb:ZZ")
+  tricky <- vapply(tricky, function(v) eval(parse(text = paste0('"', v, '"'))), "")
+  ids <- c("LB", "TR", "SQ", "CR", "MA", "SL", "DD", "C")
+  check <- function(g) {
+    for (node in 1:2) {
+      expect_identical(position(g, node = node)$markup, model_markup(g$properties, node))
+    }
+  }
+  for (id in ids) check(game_of(rep(2L, length(tricky)), id, tricky))
+  set.seed(29)
+  for (i in 1:200) {
+    k <- sample(0:8, 1L)
+    check(game_of(sample(1:2, k, TRUE), sample(ids, k, TRUE), sample(tricky, k, TRUE)))
+  }
+  # An empty DD gives no row; a node without markup a table of no rows.
+  none <- position(read_sgf(text = "(;DD[]C[x];B[aa])"), node = 1)$markup
+  expect_identical(none, model_markup(data.frame(node = 1L, id = "DD", value = ""), 1L))
+  expect_identical(names(none), c("x", "y", "type", "label", "value"))
+})
+
 test_that("plot of a game shows the position at a move or node", {
   g <- read_sgf(text = "(;SZ[9];B[cc];W[gg](;B[ee])(;B[ce]))")
   first <- plotted(g, move = 1)
