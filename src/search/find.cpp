@@ -34,7 +34,7 @@ struct Variant {
   bool swapped = false;
   int w = 0, h = 0;
   std::vector<unsigned char> grid;  // h rows of w cells, as placed
-  std::vector<std::pair<int, int>> black, white;  // cells (a, b) that need a stone
+  std::vector<std::pair<int, int>> black, white, empty;  // cells (a, b) that need that state
   int edge[4] = {0, 0, 0, 0};
 };
 
@@ -71,6 +71,7 @@ std::vector<Variant> MakeVariants(const Pattern& p) {
           const unsigned char m = v.grid[static_cast<std::size_t>(b * v.w + a)];
           if (m == 2) v.black.emplace_back(a, b);
           if (m == 4) v.white.emplace_back(a, b);
+          if (m == 1) v.empty.emplace_back(a, b);
         }
       }
       int e[4] = {canonical[kTop], canonical[kBottom], canonical[kLeft], canonical[kRight]};
@@ -104,12 +105,14 @@ struct Probe {
   int variant, offset;
   bool columns;
   std::size_t first, last;  // its stones in Plan::stones
+  std::size_t cells_first, cells_last;  // its stones and empty cells in Plan::cells
 };
 
 struct Plan {
   bool built = false;
   std::vector<Probe> probes;
   std::vector<std::pair<std::size_t, int>> stones;
+  std::vector<std::pair<std::size_t, int>> cells;  // (word of a window's boards, shift)
   std::vector<std::uint64_t> ox_mask;        // per variant: allowed column offsets
   std::vector<std::vector<int>> oys;         // per variant: allowed row offsets
   std::vector<std::vector<int>> id;          // per variant: [oy * size + ox] -> placement, -1
@@ -179,64 +182,101 @@ void BuildPlan(const std::vector<Variant>& variants, int size, Plan& plan) {
     const auto n = static_cast<std::size_t>(size);
     for (const int offset : columns ? oxs : plan.oys[v]) {
       Probe probe{columns ? oy_mask : plan.ox_mask[v], static_cast<int>(v), offset, columns,
-                  plan.stones.size(), 0};
-      auto add = [&](const std::pair<int, int>& cell, std::size_t board) {
+                  plan.stones.size(), 0, plan.cells.size(), 0};
+      // Word and shift of a cell in bit boards of `planes` planes (black,
+      // white[, empty]) by rows, then as many by columns.
+      auto at = [&](const std::pair<int, int>& cell, std::size_t plane, std::size_t planes) {
         const auto [a, b] = cell;
         if (columns) {
-          plan.stones.emplace_back((2 + board) * n + static_cast<std::size_t>(offset + a), b);
-        } else {
-          plan.stones.emplace_back(board * n + static_cast<std::size_t>(offset + b), a);
+          return std::make_pair((planes + plane) * n + static_cast<std::size_t>(offset + a), b);
         }
+        return std::make_pair(plane * n + static_cast<std::size_t>(offset + b), a);
       };
       for (std::size_t k = 0; k < std::max(var.black.size(), var.white.size()); ++k) {
-        if (k < var.black.size()) add(var.black[k], 0);
-        if (k < var.white.size()) add(var.white[k], 1);
+        if (k < var.black.size()) plan.stones.push_back(at(var.black[k], 0, 2));
+        if (k < var.white.size()) plan.stones.push_back(at(var.white[k], 1, 2));
       }
       probe.last = plan.stones.size();
+      // In the windows: stones and empty cells in turn.
+      const std::size_t stones = var.black.size() + var.white.size();
+      for (std::size_t k = 0; k < std::max(stones, var.empty.size()); ++k) {
+        if (k < var.black.size()) {
+          plan.cells.push_back(at(var.black[k], 0, 3));
+        } else if (k < stones) {
+          plan.cells.push_back(at(var.white[k - var.black.size()], 1, 3));
+        }
+        if (k < var.empty.size()) plan.cells.push_back(at(var.empty[k], 2, 3));
+      }
+      probe.cells_last = plan.cells.size();
       plan.probes.push_back(probe);
     }
   }
 }
 
-// The placements of `plan` that the bit boards allow, in placement order
-// (probes by columns give them out of order: they are sorted then).
-void Candidates(const Plan& plan, int size, const unsigned char* boards, std::vector<int>& out) {
-  out.clear();
-  const auto* stones = plan.stones.data();
-  bool sorted = true;
-  for (const Probe& probe : plan.probes) {
-    // Stones four at a time between looks at the mask: an early end is a
-    // branch the processor cannot foresee, a few more ands are not.
-    std::uint64_t m = probe.mask;
-    for (std::size_t k = probe.first; k < probe.last && m; k += 4) {
-      const std::size_t end = std::min(probe.last, k + 4);
-      for (std::size_t j = k; j < end; ++j) {
-        m &= BoardWord(boards, stones[j].first, size) >> stones[j].second;
-      }
-    }
-    if (!m) continue;
-    const int* id = plan.id[static_cast<std::size_t>(probe.variant)].data();
-    while (m) {
-      const int bit = __builtin_ctzll(m);
-      m &= m - 1;
-      const int at = probe.columns ? id[bit * size + probe.offset] : id[probe.offset * size + bit];
-      if (at < 0) continue;
-      if (!out.empty() && at < out.back()) sorted = false;
-      out.push_back(at);
-    }
+// The mask of a probe's offsets that bit boards allow: an and of the
+// words of its cells, shifted; four at a time between looks at the mask
+// (an early end is a branch the processor cannot foresee, a few more ands
+// are not).
+std::uint64_t Allow(std::uint64_t m, const std::pair<std::size_t, int>* cells, std::size_t first,
+                    std::size_t last, const unsigned char* boards, int size) {
+  for (std::size_t k = first; k < last && m; k += 4) {
+    const std::size_t end = std::min(last, k + 4);
+    for (std::size_t j = k; j < end; ++j) m &= BoardWord(boards, cells[j].first, size) >> cells[j].second;
   }
-  if (!sorted) std::sort(out.begin(), out.end());
+  return m;
 }
 
-// Replays one game for its candidate placements. Every cell that asks for
-// something watches its point. When the pattern has stones, a placement
-// counts its stones not there; once they all are, a change of one of its
-// other cells has it looked at whole. Without stones it counts every cell
-// not met.
+// The probes of `plan` that the game's bit boards let through, with the
+// offsets they allow.
+void GameProbes(const Plan& plan, int size, const unsigned char* boards,
+                std::vector<std::pair<std::size_t, std::uint64_t>>& out) {
+  out.clear();
+  for (std::size_t p = 0; p < plan.probes.size(); ++p) {
+    const Probe& probe = plan.probes[p];
+    const std::uint64_t m = Allow(probe.mask, plan.stones.data(), probe.first, probe.last, boards, size);
+    if (m) out.emplace_back(p, m);
+  }
+}
+
+// The placements the window boards allow of those the game's let through,
+// in placement order, and whether each window lets some through.
+void Candidates(const Plan& plan, int size, const unsigned char* windows, std::size_t count,
+                const std::vector<std::pair<std::size_t, std::uint64_t>>& probes,
+                std::vector<int>& out, std::vector<char>& pass) {
+  out.clear();
+  pass.assign(count, 0);
+  const std::size_t bytes = WindowBytes(size);
+  for (std::size_t w = 0; w < count; ++w) {
+    const unsigned char* boards = windows + w * bytes;
+    for (const auto& [p, mask] : probes) {
+      const Probe& probe = plan.probes[p];
+      std::uint64_t m = Allow(mask, plan.cells.data(), probe.cells_first, probe.cells_last, boards, size);
+      if (!m) continue;
+      pass[w] = 1;
+      const int* id = plan.id[static_cast<std::size_t>(probe.variant)].data();
+      while (m) {
+        const int bit = __builtin_ctzll(m);
+        m &= m - 1;
+        const int at = probe.columns ? id[bit * size + probe.offset] : id[probe.offset * size + bit];
+        if (at >= 0) out.push_back(at);
+      }
+    }
+  }
+  std::sort(out.begin(), out.end());
+  out.erase(std::unique(out.begin(), out.end()), out.end());
+}
+
+// Replays one game for its candidate placements, in the windows that
+// `pass` marks; between them the stream is only applied to the board.
+// Every cell that asks for something watches its point. When the pattern
+// has stones, a placement counts its stones not there; once they all are,
+// a change of one of its other cells has it looked at whole. Without
+// stones it counts every cell not met.
 class Replay {
  public:
   void Run(const std::int32_t* stream, std::size_t n, int size, const std::vector<Variant>& variants,
-           const Plan& plan, const std::vector<int>& candidates, int game, Hits& hits) {
+           const Plan& plan, const std::vector<int>& candidates, const std::vector<char>& pass,
+           int game, Hits& hits) {
     size_ = size;
     const auto cells = static_cast<std::size_t>(size * size);
     const std::size_t m = candidates.size();
@@ -303,6 +343,26 @@ class Replay {
     hit_place_.clear();
     const std::size_t first_hit = hits.size();
     int move = 0, node = 1, jump = 0;
+    // Whether the position being built is in a window replayed.
+    auto replayed = [&](int k) {
+      const auto w = static_cast<std::size_t>(k / kWindow);
+      return w >= pass.size() || pass[w] != 0;
+    };
+    bool active = replayed(0);
+    // A window replayed after one that was not: the counts and the matches
+    // of the position before it, from the board.
+    auto resume = [&]() {
+      std::fill(unmet_.begin(), unmet_.end(), 0);
+      std::fill(cover_.begin(), cover_.end(), 0);
+      each_cell([&](std::size_t c, std::size_t point, unsigned char d, bool counted) {
+        if (counted && !(d >> board_[point] & 1)) ++unmet_[c];
+      });
+      for (std::size_t c = 0; c < m; ++c) {
+        const bool now = unmet_[c] == 0 && (!tiered || Matches(c));
+        matched_[c] = now;
+        if (tiered && unmet_[c] == 0) cover(c, 1);
+      }
+    };
     // The placements that arise in the position just completed: of those
     // touched since the one before (at move 0, all of them).
     auto close = [&]() {
@@ -343,17 +403,21 @@ class Replay {
         continue;
       }
       if (e >> 14 & 1) {
-        close();
+        if (active) close();
         ++move;
         node += jump + static_cast<int>(e >> 15 & 0xFFFF);
         jump = 0;
         moves_.push_back(static_cast<int>(x | y << 6 | value << 12));
+        const bool next = replayed(move);
+        if (next && !active) resume();
+        active = next;
       }
       if (x == 0 || x > static_cast<unsigned>(size) || y == 0 || y > static_cast<unsigned>(size)) continue;
       const std::size_t at = (y - 1) * static_cast<std::size_t>(size) + (x - 1);
       const unsigned old = board_[at];
       if (old == value) continue;
       board_[at] = static_cast<unsigned char>(value);
+      if (!active) continue;
       auto touch = [&](std::uint32_t c) {
         if (!stamp_[c]) {
           stamp_[c] = 1;
@@ -375,7 +439,7 @@ class Replay {
         if ((d >> old & 1) != (d >> value & 1) && unmet_[c] == 0) touch(c);
       }
     }
-    close();
+    if (active) close();
     // The continuation of each hit: the first later move inside its placement.
     for (std::size_t h = first_hit; h < hits.size(); ++h) {
       const Placed& p = place_[static_cast<std::size_t>(hit_place_[h - first_hit])];
@@ -437,29 +501,97 @@ class Replay {
 
 }  // namespace
 
+namespace {
+
+// The games a pattern of the whole board without wildcards can be found
+// in: those beside its key, or the key of its colours reversed, among the
+// sorted keys (the blocks of keys read are checked); "" or what is wrong.
+std::string KeyedGames(const IndexView& index, const Pattern& pattern, std::vector<std::size_t>& out) {
+  out.clear();
+  const int size = pattern.width;
+  std::vector<unsigned char> cells(pattern.cells.size());
+  std::vector<char> checked(index.key_blocks, 0);
+  for (int swapped = 0; swapped < (pattern.both ? 2 : 1); ++swapped) {
+    for (std::size_t k = 0; k < cells.size(); ++k) {
+      const unsigned char c = pattern.cells[k];
+      cells[k] = c == 2 ? (swapped ? 2 : 1) : c == 4 ? (swapped ? 1 : 2) : 0;
+    }
+    const std::uint32_t key = BoardKey(cells.data(), size);
+    // The first sorted key not below `key`; every block read is checked.
+    std::size_t lo = 0, hi = index.keys;
+    auto read = [&](std::size_t i) -> std::string {
+      const std::size_t b = i / kLookupBlock;
+      if (!checked[b]) {
+        if (!KeysIntact(index, b)) return "its position keys do not match their checksums";
+        checked[b] = 1;
+      }
+      return std::string();
+    };
+    while (lo < hi) {
+      const std::size_t mid = lo + (hi - lo) / 2;
+      const std::string wrong = read(mid);
+      if (!wrong.empty()) return wrong;
+      if (static_cast<std::uint32_t>(index.key[mid]) < key) lo = mid + 1; else hi = mid;
+    }
+    for (std::size_t i = lo; i < index.keys; ++i) {
+      const std::string wrong = read(i);
+      if (!wrong.empty()) return wrong;
+      if (static_cast<std::uint32_t>(index.key[i]) != key) break;
+      const int g = index.key_game[i];
+      if (g < 0 || static_cast<std::size_t>(g) >= index.games) {
+        return "its position keys name a game it does not have";
+      }
+      out.push_back(static_cast<std::size_t>(g));
+    }
+  }
+  std::sort(out.begin(), out.end());
+  out.erase(std::unique(out.begin(), out.end()), out.end());
+  return std::string();
+}
+
+}  // namespace
+
 std::string FindPattern(const IndexView& index, const Pattern& pattern, Hits& hits) {
-  std::vector<std::size_t> first;
-  const std::string wrong = CheckIndex(index, false, first);
+  Offsets at;
+  std::string wrong = CheckIndex(index, false, at);
   if (!wrong.empty()) return wrong;
   const std::vector<Variant> variants = MakeVariants(pattern);
+  // A whole board without wildcards: only the games its key names.
+  bool keyed = pattern.where == Pattern::kBoard && pattern.width == pattern.height;
+  for (const unsigned char c : pattern.cells) keyed = keyed && (c == 1 || c == 2 || c == 4);
+  std::vector<std::size_t> games;
+  if (keyed) {
+    wrong = KeyedGames(index, pattern, games);
+    if (!wrong.empty()) return wrong;
+  } else {
+    games.resize(index.games);
+    for (std::size_t g = 0; g < index.games; ++g) games[g] = g;
+  }
   std::vector<Plan> plans(kMaxSize + 1);
+  std::vector<std::pair<std::size_t, std::uint64_t>> probes;
   std::vector<int> candidates;
+  std::vector<char> pass;
   Replay replay;
-  std::size_t at = 0;
-  for (std::size_t g = 0; g < index.games; ++g) {
+  for (const std::size_t g : games) {
     const int size = index.size[g];
-    const unsigned char* boards = index.boards + at;
-    at += BoardBytes(size);
     Plan& plan = plans[static_cast<std::size_t>(size)];
     if (!plan.built) BuildPlan(variants, size, plan);
     if (plan.placements.empty()) continue;
-    Candidates(plan, size, boards, candidates);
-    if (candidates.empty()) continue;
-    if (!StreamIntact(index, g, first)) {
-      return "the change stream of game " + std::to_string(g + 1) + " does not match its checksum";
+    const std::string game = std::to_string(g + 1);
+    if (!BoardsIntact(index, g, at)) return "the bit boards of game " + game + " do not match their checksum";
+    GameProbes(plan, size, index.boards + at.boards[g], probes);
+    if (probes.empty()) continue;
+    if (!WindowsIntact(index, g, at)) {
+      return "the window boards of game " + game + " do not match their checksum";
     }
-    replay.Run(index.stream + first[g], first[g + 1] - first[g], size, variants, plan, candidates,
-               static_cast<int>(g), hits);
+    Candidates(plan, size, index.windows + at.windows[g], Windows(index.moves[g]), probes, candidates,
+               pass);
+    if (candidates.empty()) continue;
+    if (!StreamIntact(index, g, at)) {
+      return "the change stream of game " + game + " does not match its checksum";
+    }
+    replay.Run(index.stream + at.stream[g], at.stream[g + 1] - at.stream[g], size, variants, plan,
+               candidates, pass, static_cast<int>(g), hits);
   }
   return std::string();
 }

@@ -58,20 +58,119 @@ int StreamCheck(const std::int32_t* stream, std::size_t n) {
   return static_cast<int>(HashWords(reinterpret_cast<const std::uint32_t*>(stream), n, 0x5EA4C4u));
 }
 
+int WindowsCheck(const unsigned char* windows, int size, int moves) {
+  return static_cast<int>(HashBytes(windows, Windows(moves) * WindowBytes(size),
+                                    static_cast<std::uint64_t>(size) << 32 ^
+                                        static_cast<std::uint32_t>(moves) ^ 0x3D1Eu));
+}
+
+int KeysCheck(const int* key, const int* game, std::size_t n, std::size_t block) {
+  const std::uint32_t h = HashWords(reinterpret_cast<const std::uint32_t*>(key), n,
+                                    static_cast<std::uint32_t>(block));
+  return static_cast<int>(HashWords(reinterpret_cast<const std::uint32_t*>(game), n, h));
+}
+
+std::uint64_t Mix(std::uint64_t z) {
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+  return z ^ (z >> 31);
+}
+
+// The Zobrist numbers of a board size: two per point (black, white), points
+// row-major.
+const std::vector<std::uint64_t>& Zobrist(int size, std::vector<std::uint64_t>& table) {
+  if (table.empty()) {
+    const std::size_t n = static_cast<std::size_t>(size) * static_cast<std::size_t>(size);
+    table.resize(2 * n);
+    for (std::size_t k = 0; k < 2 * n; ++k) {
+      table[k] = Mix(static_cast<std::uint64_t>(size) << 40 ^ (k + 1) * 0x9E3779B97F4A7C15ULL);
+    }
+  }
+  return table;
+}
+
+// The eight hashes of a board as its stones change: xored in and out under
+// each symmetry (transposed when s & 4, then mirrored left-right when s & 1
+// and top-bottom when s & 2).
+struct BoardHashes {
+  std::uint64_t h[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+  void Flip(const std::uint64_t* zobrist, int size, int x, int y, int value) {
+    const int n = size - 1;
+    for (int s = 0; s < 8; ++s) {
+      int a = (s & 4) ? y : x, b = (s & 4) ? x : y;
+      if (s & 1) a = n - a;
+      if (s & 2) b = n - b;
+      h[s] ^= zobrist[2 * static_cast<std::size_t>(b * size + a) + static_cast<std::size_t>(value - 1)];
+    }
+  }
+  std::uint32_t Key(int size) const {
+    std::uint64_t least = h[0];
+    for (int s = 1; s < 8; ++s) least = std::min(least, h[s]);
+    std::uint32_t key =
+        static_cast<std::uint32_t>(Mix(least ^ static_cast<std::uint64_t>(size) * 0xD6E8FEB86659FD93ULL) >> 32);
+    return key == 0x80000000u ? key + 1 : key;  // never R's NA
+  }
+};
+
 }  // namespace
+
+std::uint32_t BoardKey(const unsigned char* cells, int size) {
+  std::vector<std::uint64_t> table;
+  Zobrist(size, table);
+  BoardHashes hashes;
+  for (int y = 0; y < size; ++y) {
+    for (int x = 0; x < size; ++x) {
+      const int v = cells[static_cast<std::size_t>(y * size + x)];
+      if (v == 1 || v == 2) hashes.Flip(table.data(), size, x, y, v);
+    }
+  }
+  return hashes.Key(size);
+}
 
 void AddGame(const std::vector<Transition>& changes, int size, Built& out) {
   const std::size_t start = out.stream.size();
   const auto n = static_cast<std::size_t>(size);
+  const int game = static_cast<int>(out.count.size());
+  const std::uint64_t* zobrist = Zobrist(size, out.zobrist[size]).data();
   // Rows of black, rows of white, columns of black, columns of white.
   std::vector<std::uint64_t> ever(4 * n, 0);
+  // The board (rows of black, rows of white), and the current window's
+  // points in some state: rows of black, white, empty, then columns.
+  std::vector<std::uint64_t> board(2 * n, 0), window(6 * n, 0);
+  std::vector<std::uint64_t> windows;
+  const std::uint64_t full = size == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << size) - 1;
+  BoardHashes hashes;
+  bool fresh = true;  // the window starts with the position being built
+  // The position being built is complete: its key, and a window that
+  // starts with it takes the board.
+  auto close = [&]() {
+    out.key.push_back(static_cast<int>(hashes.Key(size)));
+    out.key_game.push_back(game);
+    if (!fresh) return;
+    fresh = false;
+    std::fill(window.begin(), window.end(), 0);
+    for (std::size_t y = 0; y < n; ++y) {
+      const std::uint64_t rows[3] = {board[y], board[n + y], full & ~(board[y] | board[n + y])};
+      for (std::size_t c = 0; c < 3; ++c) {
+        window[c * n + y] = rows[c];
+        for (std::uint64_t m = rows[c]; m; m &= m - 1) {
+          window[(3 + c) * n + static_cast<std::size_t>(__builtin_ctzll(m))] |= std::uint64_t{1} << y;
+        }
+      }
+    }
+  };
   int previous_node = 0;
   int moves = 0;
   for (const Transition& t : changes) {
     const int value = t.value > 0 ? t.value : 0;
     std::uint32_t entry = t.x | t.y << 6 | static_cast<std::uint32_t>(value) << 12;
     if (t.ismove) {
+      close();
       ++moves;
+      if (moves % kWindow == 0) {
+        windows.insert(windows.end(), window.begin(), window.end());
+        fresh = true;
+      }
       int step = t.nodeid - previous_node;
       previous_node = t.nodeid;
       if (step < 0) step = 0;
@@ -82,78 +181,158 @@ void AddGame(const std::vector<Transition>& changes, int size, Built& out) {
       entry |= 1u << 14 | static_cast<std::uint32_t>(step) << 15;
     }
     out.stream.push_back(static_cast<std::int32_t>(entry));
-    if (t.x > 0 && value > 0) {
+    if (t.x < 1 || t.x > n || t.y < 1 || t.y > n) continue;
+    const std::size_t x = t.x - 1, y = t.y - 1;
+    const std::uint64_t bit = std::uint64_t{1} << x;
+    const int old = (board[y] & bit) ? 1 : (board[n + y] & bit) ? 2 : 0;
+    if (old == value) continue;
+    if (old) {
+      board[static_cast<std::size_t>(old - 1) * n + y] &= ~bit;
+      hashes.Flip(zobrist, size, static_cast<int>(x), static_cast<int>(y), old);
+    }
+    if (value) {
+      board[static_cast<std::size_t>(value - 1) * n + y] |= bit;
+      hashes.Flip(zobrist, size, static_cast<int>(x), static_cast<int>(y), value);
       const std::size_t c = static_cast<std::size_t>(value - 1);
-      ever[c * n + (t.y - 1)] |= std::uint64_t{1} << (t.x - 1);
-      ever[(2 + c) * n + (t.x - 1)] |= std::uint64_t{1} << (t.y - 1);
+      ever[c * n + y] |= bit;
+      ever[(2 + c) * n + x] |= std::uint64_t{1} << y;
+    }
+    if (!fresh) {
+      const std::size_t c = value ? static_cast<std::size_t>(value - 1) : 2;
+      window[c * n + y] |= bit;
+      window[(3 + c) * n + x] |= std::uint64_t{1} << y;
     }
   }
-  const std::size_t at = out.boards.size();
-  const std::size_t word = size <= 32 ? 4 : 8;
-  out.boards.resize(at + BoardBytes(size));
-  for (std::size_t k = 0; k < ever.size(); ++k) {
-    if (word == 4) {
-      const auto w = static_cast<std::uint32_t>(ever[k]);
-      std::memcpy(out.boards.data() + at + 4 * k, &w, 4);
-    } else {
-      std::memcpy(out.boards.data() + at + 8 * k, &ever[k], 8);
+  close();
+  windows.insert(windows.end(), window.begin(), window.end());
+  // Words of the size the board takes.
+  auto append = [&](const std::vector<std::uint64_t>& words, std::vector<unsigned char>& to) {
+    const std::size_t at = to.size();
+    to.resize(at + words.size() * WordBytes(size));
+    unsigned char* p = to.data() + at;
+    for (std::size_t k = 0; k < words.size(); ++k) {
+      if (size <= 32) {
+        const auto w = static_cast<std::uint32_t>(words[k]);
+        std::memcpy(p + 4 * k, &w, 4);
+      } else {
+        std::memcpy(p + 8 * k, &words[k], 8);
+      }
     }
-  }
+    return p;
+  };
+  const unsigned char* boards = append(ever, out.boards);
+  const unsigned char* windowed = append(windows, out.windows);
   out.count.push_back(static_cast<int>(out.stream.size() - start));
   out.moves.push_back(moves);
-  out.check_boards.push_back(BoardsCheck(out.boards.data() + at, size));
+  out.check_boards.push_back(BoardsCheck(boards, size));
+  out.check_windows.push_back(WindowsCheck(windowed, size, moves));
   out.check_stream.push_back(StreamCheck(out.stream.data() + start, out.stream.size() - start));
 }
 
-int IndexChecksum(const int* check_boards, const int* check_stream, std::size_t games) {
-  std::vector<std::uint32_t> all(2 * games);
-  for (std::size_t g = 0; g < games; ++g) {
-    all[2 * g] = static_cast<std::uint32_t>(check_boards[g]);
-    all[2 * g + 1] = static_cast<std::uint32_t>(check_stream[g]);
+void SortKeys(std::vector<int>& key, std::vector<int>& game, std::vector<int>& check) {
+  std::vector<std::uint64_t> pairs(key.size());
+  for (std::size_t i = 0; i < key.size(); ++i) {
+    pairs[i] = static_cast<std::uint64_t>(static_cast<std::uint32_t>(key[i])) << 32 |
+               static_cast<std::uint32_t>(game[i]);
+  }
+  std::sort(pairs.begin(), pairs.end());
+  pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
+  key.resize(pairs.size());
+  game.resize(pairs.size());
+  for (std::size_t i = 0; i < pairs.size(); ++i) {
+    key[i] = static_cast<int>(static_cast<std::uint32_t>(pairs[i] >> 32));
+    game[i] = static_cast<int>(static_cast<std::uint32_t>(pairs[i]));
+  }
+  check.clear();
+  for (std::size_t b = 0; b * kLookupBlock < key.size(); ++b) {
+    const std::size_t lo = b * kLookupBlock, hi = std::min(key.size(), lo + kLookupBlock);
+    check.push_back(KeysCheck(key.data() + lo, game.data() + lo, hi - lo, b));
+  }
+}
+
+int IndexChecksum(const IndexView& index) {
+  std::vector<std::uint32_t> all(3 * index.games + index.key_blocks);
+  for (std::size_t g = 0; g < index.games; ++g) {
+    all[3 * g] = static_cast<std::uint32_t>(index.check_boards[g]);
+    all[3 * g + 1] = static_cast<std::uint32_t>(index.check_stream[g]);
+    all[3 * g + 2] = static_cast<std::uint32_t>(index.check_windows[g]);
+  }
+  for (std::size_t b = 0; b < index.key_blocks; ++b) {
+    all[3 * index.games + b] = static_cast<std::uint32_t>(index.check_keys[b]);
   }
   return static_cast<int>(HashWords(all.data(), all.size(), static_cast<std::uint32_t>(kFormat)));
 }
 
-std::string CheckIndex(const IndexView& index, bool streams, std::vector<std::size_t>& first) {
-  first.assign(index.games + 1, 0);
-  std::size_t bytes = 0;
+std::string CheckIndex(const IndexView& index, bool all, Offsets& at) {
+  at.stream.assign(index.games + 1, 0);
+  at.boards.assign(index.games + 1, 0);
+  at.windows.assign(index.games + 1, 0);
   for (std::size_t g = 0; g < index.games; ++g) {
     const int size = index.size[g];
-    if (size < 1 || size > kMaxSize) {
-      return "the size of game " + std::to_string(g + 1) + " is not a board size";
-    }
-    if (index.count[g] < 0) return "the stream length of game " + std::to_string(g + 1) + " is negative";
-    first[g + 1] = first[g] + static_cast<std::size_t>(index.count[g]);
-    bytes += BoardBytes(size);
+    const std::string game = std::to_string(g + 1);
+    if (size < 1 || size > kMaxSize) return "the size of game " + game + " is not a board size";
+    if (index.count[g] < 0) return "the stream length of game " + game + " is negative";
+    if (index.moves[g] < 0) return "the move count of game " + game + " is negative";
+    at.stream[g + 1] = at.stream[g] + static_cast<std::size_t>(index.count[g]);
+    at.boards[g + 1] = at.boards[g] + BoardBytes(size);
+    at.windows[g + 1] = at.windows[g] + Windows(index.moves[g]) * WindowBytes(size);
   }
-  if (first[index.games] != index.stream_length) {
+  if (at.stream[index.games] != index.stream_length) {
     return "its change stream does not have the length its games give";
   }
-  if (bytes != index.boards_length) return "its bit boards do not have the length its games give";
-  if (IndexChecksum(index.check_boards, index.check_stream, index.games) != index.checksum) {
+  if (at.boards[index.games] != index.boards_length) {
+    return "its bit boards do not have the length its games give";
+  }
+  if (at.windows[index.games] != index.windows_length) {
+    return "its window boards do not have the length its games give";
+  }
+  if (index.key_blocks != (index.keys + kLookupBlock - 1) / kLookupBlock) {
+    return "its position keys do not have the checksums their length gives";
+  }
+  if (IndexChecksum(index) != index.checksum) {
     return "its checksum does not match the checksums of its games";
   }
-  std::size_t at = 0;
+  if (!all) return std::string();
   for (std::size_t g = 0; g < index.games; ++g) {
-    if (BoardsCheck(index.boards + at, index.size[g]) != index.check_boards[g]) {
-      return "the bit boards of game " + std::to_string(g + 1) + " do not match their checksum";
+    const std::string game = std::to_string(g + 1);
+    if (!BoardsIntact(index, g, at)) return "the bit boards of game " + game + " do not match their checksum";
+    if (!WindowsIntact(index, g, at)) {
+      return "the window boards of game " + game + " do not match their checksum";
     }
-    at += BoardBytes(index.size[g]);
-    if (streams && !StreamIntact(index, g, first)) {
-      return "the change stream of game " + std::to_string(g + 1) + " does not match its checksum";
+    if (!StreamIntact(index, g, at)) {
+      return "the change stream of game " + game + " does not match its checksum";
     }
+  }
+  for (std::size_t b = 0; b < index.key_blocks; ++b) {
+    if (!KeysIntact(index, b)) return "its position keys do not match their checksums";
   }
   return std::string();
 }
 
-bool StreamIntact(const IndexView& index, std::size_t g, const std::vector<std::size_t>& first) {
-  return StreamCheck(index.stream + first[g], first[g + 1] - first[g]) == index.check_stream[g];
+bool BoardsIntact(const IndexView& index, std::size_t g, const Offsets& at) {
+  return BoardsCheck(index.boards + at.boards[g], index.size[g]) == index.check_boards[g];
+}
+
+bool WindowsIntact(const IndexView& index, std::size_t g, const Offsets& at) {
+  return WindowsCheck(index.windows + at.windows[g], index.size[g], index.moves[g]) ==
+         index.check_windows[g];
+}
+
+bool StreamIntact(const IndexView& index, std::size_t g, const Offsets& at) {
+  return StreamCheck(index.stream + at.stream[g], at.stream[g + 1] - at.stream[g]) ==
+         index.check_stream[g];
+}
+
+bool KeysIntact(const IndexView& index, std::size_t b) {
+  const std::size_t lo = b * kLookupBlock, hi = std::min(index.keys, lo + kLookupBlock);
+  return KeysCheck(index.key + lo, index.key_game + lo, hi - lo, b) == index.check_keys[b];
 }
 
 std::string DuplicateGames(const IndexView& index, std::vector<int>& group) {
-  std::vector<std::size_t> first;
-  const std::string wrong = CheckIndex(index, true, first);
+  Offsets at;
+  const std::string wrong = CheckIndex(index, true, at);
   if (!wrong.empty()) return wrong;
+  const std::vector<std::size_t>& first = at.stream;
   group.assign(index.games, 0);
   // The board changes of a game (node steps left out) under symmetry s:
   // transposed when s & 4, then mirrored left-right (s & 1) and top-bottom
