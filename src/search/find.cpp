@@ -95,24 +95,33 @@ struct Placement {
   int variant, ox, oy;
 };
 
-// The placements of every variant on one board size.
 // One offset of one variant along one direction, as the filter reads it:
 // by rows (a row offset, the column offsets allowed as bits) or by columns
-// (a column offset, the row offsets allowed as bits); its stones as (word
-// of the bit boards, shift), black and white in turn.
+// (a column offset, the row offsets allowed as bits). On boards that pair
+// black and white in one word (search.h) a variant and the same with its
+// colours reversed are one probe, the one in bits 0 to 31, the other in 32
+// to 63. Its cells, in Plan::cells: its stones as the game's bit boards
+// have them, then its stones and its empty cells as the window boards have
+// them.
+struct Cell {
+  std::uint32_t at;  // where its word starts
+  int rotate;        // 32 for a white stone in a pair of words: white in bits 0 to 31
+  int shift;         // that brings the cell's offset to bit 0
+};
+
 struct Probe {
   std::uint64_t mask;
-  int variant, offset;
+  int variant, high;  // high: the variant of bits 32 to 63, or -1
+  int offset;
   bool columns;
-  std::size_t first, last;  // its stones in Plan::stones
-  std::size_t cells_first, cells_last;  // its stones and empty cells in Plan::cells
+  std::size_t first;  // in Plan::cells
+  int stones, empty;
 };
 
 struct Plan {
   bool built = false;
   std::vector<Probe> probes;
-  std::vector<std::pair<std::size_t, int>> stones;
-  std::vector<std::pair<std::size_t, int>> cells;  // (word of a window's boards, shift)
+  std::vector<Cell> cells;
   std::vector<std::uint64_t> ox_mask;        // per variant: allowed column offsets
   std::vector<std::vector<int>> oys;         // per variant: allowed row offsets
   std::vector<std::vector<int>> id;          // per variant: [oy * size + ox] -> placement, -1
@@ -168,7 +177,9 @@ void BuildPlan(const std::vector<Variant>& variants, int size, Plan& plan) {
       }
     }
   }
-  for (std::size_t v = 0; v < nv; ++v) {
+  // Paired boards: the variants as given carry those reversed along.
+  const bool paired = Paired(size) && nv == 16;
+  for (std::size_t v = 0; v < (paired ? 8 : nv); ++v) {
     if (plan.id[v].empty()) continue;
     const Variant& var = variants[v];
     std::vector<int> oxs;
@@ -179,84 +190,115 @@ void BuildPlan(const std::vector<Variant>& variants, int size, Plan& plan) {
     for (const int oy : plan.oys[v]) oy_mask |= std::uint64_t{1} << oy;
     // By columns when there are fewer column offsets than row offsets.
     const bool columns = oxs.size() < plan.oys[v].size();
-    const auto n = static_cast<std::size_t>(size);
+    const std::uint64_t mask = columns ? oy_mask : plan.ox_mask[v];
     for (const int offset : columns ? oxs : plan.oys[v]) {
-      Probe probe{columns ? oy_mask : plan.ox_mask[v], static_cast<int>(v), offset, columns,
-                  plan.stones.size(), 0, plan.cells.size(), 0};
-      // Word and shift of a cell in bit boards of `planes` planes (black,
-      // white[, empty]) by rows, then as many by columns.
-      auto at = [&](const std::pair<int, int>& cell, std::size_t plane, std::size_t planes) {
-        const auto [a, b] = cell;
-        if (columns) {
-          return std::make_pair((planes + plane) * n + static_cast<std::size_t>(offset + a), b);
+      Probe probe{paired ? mask | mask << 32 : mask, static_cast<int>(v), paired ? static_cast<int>(v) + 8 : -1,
+                  offset, columns, plan.cells.size(),
+                  static_cast<int>(var.black.size() + var.white.size()), static_cast<int>(var.empty.size())};
+      auto add = [&](const std::vector<std::pair<int, int>>& list, int colour, bool window) {
+        for (const auto& [a, b] : list) {
+          const auto line = static_cast<std::size_t>(offset + (columns ? a : b));
+          const std::size_t at = window ? WindowAt(size, columns, colour, line)
+                                        : BoardAt(size, columns, colour, line);
+          const int rotate = colour == 1 && Paired(size) ? 32 : 0;
+          plan.cells.push_back(Cell{static_cast<std::uint32_t>(at), rotate, columns ? b : a});
         }
-        return std::make_pair(plane * n + static_cast<std::size_t>(offset + b), a);
       };
-      for (std::size_t k = 0; k < std::max(var.black.size(), var.white.size()); ++k) {
-        if (k < var.black.size()) plan.stones.push_back(at(var.black[k], 0, 2));
-        if (k < var.white.size()) plan.stones.push_back(at(var.white[k], 1, 2));
+      for (const bool window : {false, true}) {
+        add(var.black, 0, window);
+        add(var.white, 1, window);
       }
-      probe.last = plan.stones.size();
-      // In the windows: stones and empty cells in turn.
-      const std::size_t stones = var.black.size() + var.white.size();
-      for (std::size_t k = 0; k < std::max(stones, var.empty.size()); ++k) {
-        if (k < var.black.size()) {
-          plan.cells.push_back(at(var.black[k], 0, 3));
-        } else if (k < stones) {
-          plan.cells.push_back(at(var.white[k - var.black.size()], 1, 3));
-        }
-        if (k < var.empty.size()) plan.cells.push_back(at(var.empty[k], 2, 3));
-      }
-      probe.cells_last = plan.cells.size();
+      add(var.empty, 2, true);
       plan.probes.push_back(probe);
     }
   }
 }
 
-// The mask of a probe's offsets that bit boards allow: an and of the
-// words of its cells, shifted; four at a time between looks at the mask
-// (an early end is a branch the processor cannot foresee, a few more ands
-// are not).
-std::uint64_t Allow(std::uint64_t m, const std::pair<std::size_t, int>* cells, std::size_t first,
-                    std::size_t last, const unsigned char* boards, int size) {
-  for (std::size_t k = first; k < last && m; k += 4) {
-    const std::size_t end = std::min(last, k + 4);
-    for (std::size_t j = k; j < end; ++j) m &= BoardWord(boards, cells[j].first, size) >> cells[j].second;
+inline std::uint64_t Stone(const unsigned char* boards, const Cell& c) {
+  std::uint64_t w;
+  std::memcpy(&w, boards + c.at, 8);
+  return (w >> c.rotate | w << ((64 - c.rotate) & 63)) >> c.shift;
+}
+
+// The offsets of `m` that stones allow: an and of their words, shifted; the
+// first four at once, then four at a time between looks at the mask (an
+// early end is a branch the processor cannot foresee, a few more ands are
+// not).
+inline std::uint64_t Stones(std::uint64_t m, const Cell* cells, int n, const unsigned char* boards) {
+  const int head = std::min(n, 4);
+  for (int j = 0; j < head; ++j) m &= Stone(boards, cells[j]);
+  for (int k = head; k < n && m; k += 4) {
+    const int end = std::min(n, k + 4);
+    for (int j = k; j < end; ++j) m &= Stone(boards, cells[j]);
+  }
+  return m;
+}
+
+// The offsets of `m` that empty cells allow.
+template <bool kPaired>
+inline std::uint64_t Empty(std::uint64_t m, const Cell* cells, int n, const unsigned char* boards) {
+  for (int k = 0; k < n && m; k += 4) {
+    const int end = std::min(n, k + 4);
+    for (int j = k; j < end; ++j) {
+      std::uint64_t w;
+      if (kPaired) {
+        std::uint32_t e;
+        std::memcpy(&e, boards + cells[j].at, 4);
+        w = static_cast<std::uint64_t>(e) << 32 | e;
+      } else {
+        std::memcpy(&w, boards + cells[j].at, 8);
+      }
+      m &= w >> cells[j].shift;
+    }
   }
   return m;
 }
 
 // The probes of `plan` that the game's bit boards let through, with the
-// offsets they allow.
-void GameProbes(const Plan& plan, int size, const unsigned char* boards,
+// offsets they allow (appended whatever the mask, counted when not empty:
+// whether a probe passes is no branch).
+void GameProbes(const Plan& plan, const unsigned char* boards,
                 std::vector<std::pair<std::size_t, std::uint64_t>>& out) {
-  out.clear();
+  out.resize(plan.probes.size());
+  std::size_t count = 0;
+  const Cell* cells = plan.cells.data();
   for (std::size_t p = 0; p < plan.probes.size(); ++p) {
     const Probe& probe = plan.probes[p];
-    const std::uint64_t m = Allow(probe.mask, plan.stones.data(), probe.first, probe.last, boards, size);
-    if (m) out.emplace_back(p, m);
+    const std::uint64_t m = Stones(probe.mask, cells + probe.first, probe.stones, boards);
+    out[count] = {p, m};
+    count += m != 0;
   }
+  out.resize(count);
 }
 
 // The placements the window boards allow of those the game's let through,
 // in placement order, and whether each window lets some through.
+template <bool kPaired>
 void Candidates(const Plan& plan, int size, const unsigned char* windows, std::size_t count,
                 const std::vector<std::pair<std::size_t, std::uint64_t>>& probes,
                 std::vector<int>& out, std::vector<char>& pass) {
   out.clear();
   pass.assign(count, 0);
   const std::size_t bytes = WindowBytes(size);
-  for (std::size_t w = 0; w < count; ++w) {
-    const unsigned char* boards = windows + w * bytes;
-    for (const auto& [p, mask] : probes) {
-      const Probe& probe = plan.probes[p];
-      std::uint64_t m = Allow(mask, plan.cells.data(), probe.cells_first, probe.cells_last, boards, size);
+  for (const auto& [p, mask] : probes) {
+    const Probe& probe = plan.probes[p];
+    const Cell* stones = plan.cells.data() + probe.first + probe.stones;
+    for (std::size_t w = 0; w < count; ++w) {
+      const unsigned char* boards = windows + w * bytes;
+      std::uint64_t m = Stones(mask, stones, probe.stones, boards);
+      if (!m) continue;
+      m = Empty<kPaired>(m, stones + probe.stones, probe.empty, boards);
       if (!m) continue;
       pass[w] = 1;
-      const int* id = plan.id[static_cast<std::size_t>(probe.variant)].data();
       while (m) {
-        const int bit = __builtin_ctzll(m);
+        int bit = __builtin_ctzll(m);
         m &= m - 1;
+        int variant = probe.variant;
+        if (bit >= 32 && probe.high >= 0) {
+          variant = probe.high;
+          bit -= 32;
+        }
+        const int* id = plan.id[static_cast<std::size_t>(variant)].data();
         const int at = probe.columns ? id[bit * size + probe.offset] : id[probe.offset * size + bit];
         if (at >= 0) out.push_back(at);
       }
@@ -579,13 +621,18 @@ std::string FindPattern(const IndexView& index, const Pattern& pattern, Hits& hi
     if (plan.placements.empty()) continue;
     const std::string game = std::to_string(g + 1);
     if (!BoardsIntact(index, g, at)) return "the bit boards of game " + game + " do not match their checksum";
-    GameProbes(plan, size, index.boards + at.boards[g], probes);
+    const bool paired = Paired(size);
+    GameProbes(plan, index.boards + at.boards[g], probes);
     if (probes.empty()) continue;
     if (!WindowsIntact(index, g, at)) {
       return "the window boards of game " + game + " do not match their checksum";
     }
-    Candidates(plan, size, index.windows + at.windows[g], Windows(index.moves[g]), probes, candidates,
-               pass);
+    const unsigned char* windows = index.windows + at.windows[g];
+    if (paired) {
+      Candidates<true>(plan, size, windows, Windows(index.moves[g]), probes, candidates, pass);
+    } else {
+      Candidates<false>(plan, size, windows, Windows(index.moves[g]), probes, candidates, pass);
+    }
     if (candidates.empty()) continue;
     if (!StreamIntact(index, g, at)) {
       return "the change stream of game " + game + " does not match its checksum";

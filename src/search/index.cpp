@@ -14,33 +14,41 @@ namespace search {
 namespace {
 
 // A hash of bytes read as 64-bit words (a tail of fewer bytes padded with
-// zeros) in eight lanes, so that the multiplications of neighbouring words
-// overlap; 31 bits, never R's NA.
+// zeros): in four lanes, a sum of the words and a sum of those sums (so
+// that a word changed, or two swapped, changes it), a few additions a word
+// that run as fast as memory gives the words; the lanes mixed at the end.
+// 31 bits, never R's NA.
 std::uint32_t HashBytes(const unsigned char* p, std::size_t bytes, std::uint64_t seed) {
   constexpr std::uint64_t kMul = 0x9E3779B97F4A7C15ULL;
-  std::uint64_t h[8];
-  for (int k = 0; k < 8; ++k) h[k] = seed + static_cast<std::uint64_t>(k) * 0xC2B2AE3D27D4EB4FULL;
+  std::uint64_t a[4], b[4];
+  for (int k = 0; k < 4; ++k) {
+    a[k] = seed + static_cast<std::uint64_t>(k + 1) * 0xC2B2AE3D27D4EB4FULL;
+    b[k] = 0;
+  }
   const std::size_t words = bytes / 8;
   std::size_t i = 0;
-  for (; i + 8 <= words; i += 8) {
-    for (int k = 0; k < 8; ++k) {
-      std::uint64_t w;
-      std::memcpy(&w, p + 8 * (i + static_cast<std::size_t>(k)), 8);
-      h[k] = (h[k] ^ w) * kMul;
-      h[k] ^= h[k] >> 29;
+  for (; i + 4 <= words; i += 4) {
+    std::uint64_t w[4];
+    std::memcpy(w, p + 8 * i, 32);
+    for (int k = 0; k < 4; ++k) {
+      a[k] += w[k];
+      b[k] += a[k];
     }
   }
   for (; i < words; ++i) {
     std::uint64_t w;
     std::memcpy(&w, p + 8 * i, 8);
-    h[i % 8] = ((h[i % 8] ^ w) * kMul) ^ (h[i % 8] >> 29);
+    a[i % 4] += w;
+    b[i % 4] += a[i % 4];
   }
   std::uint64_t tail = 0;
-  std::memcpy(&tail, p + 8 * words, bytes % 8);
+  if (bytes % 8) std::memcpy(&tail, p + 8 * words, bytes % 8);
   std::uint64_t out = (bytes * kMul) ^ tail;
-  for (int k = 0; k < 8; ++k) {
-    out = (out ^ h[k]) * 0xFF51AFD7ED558CCDULL;
-    out ^= out >> 32;
+  for (int k = 0; k < 4; ++k) {
+    for (const std::uint64_t v : {a[k], b[k]}) {
+      out = (out ^ v) * 0xFF51AFD7ED558CCDULL;
+      out ^= out >> 32;
+    }
   }
   return static_cast<std::uint32_t>(out) & 0x7FFFFFFFu;
 }
@@ -205,23 +213,44 @@ void AddGame(const std::vector<Transition>& changes, int size, Built& out) {
   }
   close();
   windows.insert(windows.end(), window.begin(), window.end());
-  // Words of the size the board takes.
-  auto append = [&](const std::vector<std::uint64_t>& words, std::vector<unsigned char>& to) {
-    const std::size_t at = to.size();
-    to.resize(at + words.size() * WordBytes(size));
-    unsigned char* p = to.data() + at;
-    for (std::size_t k = 0; k < words.size(); ++k) {
-      if (size <= 32) {
-        const auto w = static_cast<std::uint32_t>(words[k]);
-        std::memcpy(p + 4 * k, &w, 4);
+  // The words in the layout of search.h.
+  auto put = [](unsigned char* p, std::uint64_t w, std::size_t bytes) {
+    if (bytes == 4) {
+      const auto v = static_cast<std::uint32_t>(w);
+      std::memcpy(p, &v, 4);
+    } else {
+      std::memcpy(p, &w, 8);
+    }
+  };
+  const bool paired = Paired(size);
+  const std::size_t at = out.boards.size(), from = out.windows.size();
+  out.boards.resize(at + BoardBytes(size));
+  out.windows.resize(from + windows.size() / (6 * n) * WindowBytes(size));
+  unsigned char* boards = out.boards.data() + at;
+  unsigned char* windowed = out.windows.data() + from;
+  for (std::size_t line = 0; line < n; ++line) {
+    for (std::size_t c = 0; c < 2; ++c) {
+      const std::uint64_t black = ever[2 * c * n + line], white = ever[(2 * c + 1) * n + line];
+      if (paired) {
+        put(boards + BoardAt(size, c, 0, line), black | white << 32, 8);
       } else {
-        std::memcpy(p + 8 * k, &words[k], 8);
+        put(boards + BoardAt(size, c, 0, line), black, 8);
+        put(boards + BoardAt(size, c, 1, line), white, 8);
+      }
+      for (std::size_t w = 0; w * 6 * n < windows.size(); ++w) {
+        const std::uint64_t* v = windows.data() + w * 6 * n + 3 * c * n + line;
+        unsigned char* base = windowed + w * WindowBytes(size);
+        if (paired) {
+          put(base + WindowAt(size, c, 0, line), v[0] | v[n] << 32, 8);
+          put(base + WindowAt(size, c, 2, line), v[2 * n], 4);
+        } else {
+          for (int colour = 0; colour < 3; ++colour) {
+            put(base + WindowAt(size, c, colour, line), v[static_cast<std::size_t>(colour) * n], 8);
+          }
+        }
       }
     }
-    return p;
-  };
-  const unsigned char* boards = append(ever, out.boards);
-  const unsigned char* windowed = append(windows, out.windows);
+  }
   out.count.push_back(static_cast<int>(out.stream.size() - start));
   out.moves.push_back(moves);
   out.check_boards.push_back(BoardsCheck(boards, size));

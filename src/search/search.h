@@ -89,31 +89,39 @@ constexpr int kMaxSize = 52;
 constexpr int kWindow = 32;
 constexpr std::size_t kLookupBlock = 4096;
 
-// The bytes of a word of the bit boards on a board of `size` lines.
-inline std::size_t WordBytes(int size) { return size <= 32 ? 4 : 8; }
+// Bit boards come in one of two layouts. On boards of up to 32 lines,
+// paired: the black and the white points of a line in one 64-bit word
+// (black in bits 0 to 31, white in 32 to 63), the empty ones in a 32-bit
+// word; a game's bit boards are the paired words of the rows, then of the
+// columns; a window's the paired words of the rows, the empty words of the
+// rows, then the same of the columns. On larger boards, one 64-bit word per
+// line and state: black rows, white rows[, empty rows], then the same of
+// the columns.
+inline bool Paired(int size) { return size <= 32; }
 
-// The bytes of a game's bit boards, and word k of them (rows of black,
-// then of white, then columns of black, then of white).
+// The bytes of a game's bit boards, and of one window's; the windows of a
+// game of `moves` moves.
 inline std::size_t BoardBytes(int size) {
-  return 4 * static_cast<std::size_t>(size) * WordBytes(size);
+  return (Paired(size) ? 16 : 32) * static_cast<std::size_t>(size);
 }
-inline std::uint64_t BoardWord(const unsigned char* boards, std::size_t k, int size) {
-  if (size <= 32) {
-    std::uint32_t w;
-    std::memcpy(&w, boards + 4 * k, 4);
-    return w;
-  }
-  std::uint64_t w;
-  std::memcpy(&w, boards + 8 * k, 8);
-  return w;
-}
-
-// The bytes of one window's boards, and the windows of a game of `moves`
-// moves.
 inline std::size_t WindowBytes(int size) {
-  return 6 * static_cast<std::size_t>(size) * WordBytes(size);
+  return (Paired(size) ? 24 : 48) * static_cast<std::size_t>(size);
 }
 inline std::size_t Windows(int moves) { return static_cast<std::size_t>(moves / kWindow) + 1; }
+
+// Where the word of line `line` (a row, or a column with `columns`) starts
+// in a game's bit boards (of colour 0 black, 1 white; the pair on boards
+// that pair them), and in a window's boards (colour 2 empty).
+inline std::size_t BoardAt(int size, bool columns, int colour, std::size_t line) {
+  const auto n = static_cast<std::size_t>(size);
+  if (Paired(size)) return (columns ? 8 * n : 0) + 8 * line;
+  return ((columns ? 2 : 0) + static_cast<std::size_t>(colour)) * 8 * n + 8 * line;
+}
+inline std::size_t WindowAt(int size, bool columns, int colour, std::size_t line) {
+  const auto n = static_cast<std::size_t>(size);
+  if (Paired(size)) return (columns ? 12 * n : 0) + (colour == 2 ? 8 * n + 4 * line : 8 * line);
+  return ((columns ? 3 : 0) + static_cast<std::size_t>(colour)) * 8 * n + 8 * line;
+}
 
 // The parts of an index being built, appended game by game.
 struct Built {
