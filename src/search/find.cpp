@@ -114,14 +114,14 @@ struct Probe {
   int variant, high;  // high: the variant of bits 32 to 63, or -1
   int offset;
   bool columns;
-  std::size_t first;  // in Plan::cells
+  std::size_t first, window;  // its stones in Plan::stones, its cells in Plan::cells
   int stones, empty;
 };
 
 struct Plan {
   bool built = false;
   std::vector<Probe> probes;
-  std::vector<Cell> cells;
+  std::vector<Cell> stones, cells;
   std::vector<std::uint64_t> ox_mask;        // per variant: allowed column offsets
   std::vector<std::vector<int>> oys;         // per variant: allowed row offsets
   std::vector<std::vector<int>> id;          // per variant: [oy * size + ox] -> placement, -1
@@ -193,7 +193,7 @@ void BuildPlan(const std::vector<Variant>& variants, int size, Plan& plan) {
     const std::uint64_t mask = columns ? oy_mask : plan.ox_mask[v];
     for (const int offset : columns ? oxs : plan.oys[v]) {
       Probe probe{paired ? mask | mask << 32 : mask, static_cast<int>(v), paired ? static_cast<int>(v) + 8 : -1,
-                  offset, columns, plan.cells.size(),
+                  offset, columns, plan.stones.size(), plan.cells.size(),
                   static_cast<int>(var.black.size() + var.white.size()), static_cast<int>(var.empty.size())};
       auto add = [&](const std::vector<std::pair<int, int>>& list, int colour, bool window) {
         for (const auto& [a, b] : list) {
@@ -201,7 +201,8 @@ void BuildPlan(const std::vector<Variant>& variants, int size, Plan& plan) {
           const std::size_t at = window ? WindowAt(size, columns, colour, line)
                                         : BoardAt(size, columns, colour, line);
           const int rotate = colour == 1 && Paired(size) ? 32 : 0;
-          plan.cells.push_back(Cell{static_cast<std::uint32_t>(at), rotate, columns ? b : a});
+          (window ? plan.cells : plan.stones)
+              .push_back(Cell{static_cast<std::uint32_t>(at), rotate, columns ? b : a});
         }
       };
       for (const bool window : {false, true}) {
@@ -259,16 +260,16 @@ inline std::uint64_t Empty(std::uint64_t m, const Cell* cells, int n, const unsi
 // whether a probe passes is no branch).
 void GameProbes(const Plan& plan, const unsigned char* boards,
                 std::vector<std::pair<std::size_t, std::uint64_t>>& out) {
-  out.resize(plan.probes.size());
+  if (out.size() <= plan.probes.size()) out.resize(plan.probes.size() + 1);
   std::size_t count = 0;
-  const Cell* cells = plan.cells.data();
+  const Cell* cells = plan.stones.data();
   for (std::size_t p = 0; p < plan.probes.size(); ++p) {
     const Probe& probe = plan.probes[p];
     const std::uint64_t m = Stones(probe.mask, cells + probe.first, probe.stones, boards);
     out[count] = {p, m};
     count += m != 0;
   }
-  out.resize(count);
+  out[count] = {0, 0};  // the end
 }
 
 // The placements the window boards allow of those the game's let through,
@@ -280,9 +281,10 @@ void Candidates(const Plan& plan, int size, const unsigned char* windows, std::s
   out.clear();
   pass.assign(count, 0);
   const std::size_t bytes = WindowBytes(size);
-  for (const auto& [p, mask] : probes) {
+  for (std::size_t k = 0; probes[k].second; ++k) {
+    const auto& [p, mask] = probes[k];
     const Probe& probe = plan.probes[p];
-    const Cell* stones = plan.cells.data() + probe.first + probe.stones;
+    const Cell* stones = plan.cells.data() + probe.window;
     for (std::size_t w = 0; w < count; ++w) {
       const unsigned char* boards = windows + w * bytes;
       std::uint64_t m = Stones(mask, stones, probe.stones, boards);
@@ -623,7 +625,7 @@ std::string FindPattern(const IndexView& index, const Pattern& pattern, Hits& hi
     if (!BoardsIntact(index, g, at)) return "the bit boards of game " + game + " do not match their checksum";
     const bool paired = Paired(size);
     GameProbes(plan, index.boards + at.boards[g], probes);
-    if (probes.empty()) continue;
+    if (!probes[0].second) continue;
     if (!WindowsIntact(index, g, at)) {
       return "the window boards of game " + game + " do not match their checksum";
     }
