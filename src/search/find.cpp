@@ -195,14 +195,19 @@ void BuildPlan(const std::vector<Variant>& variants, int size, Plan& plan) {
       Probe probe{paired ? mask | mask << 32 : mask, static_cast<int>(v), paired ? static_cast<int>(v) + 8 : -1,
                   offset, columns, plan.stones.size(), plan.cells.size(),
                   static_cast<int>(var.black.size() + var.white.size()), static_cast<int>(var.empty.size())};
+      // Window boards are rows only: the cells of a probe by columns are
+      // those of row offset 0, moved to the row offsets that pass.
       auto add = [&](const std::vector<std::pair<int, int>>& list, int colour, bool window) {
         for (const auto& [a, b] : list) {
-          const auto line = static_cast<std::size_t>(offset + (columns ? a : b));
-          const std::size_t at = window ? WindowAt(size, columns, colour, line)
-                                        : BoardAt(size, columns, colour, line);
           const int rotate = colour == 1 && Paired(size) ? 32 : 0;
-          (window ? plan.cells : plan.stones)
-              .push_back(Cell{static_cast<std::uint32_t>(at), rotate, columns ? b : a});
+          if (window) {
+            const auto line = static_cast<std::size_t>((columns ? 0 : offset) + b);
+            plan.cells.push_back(Cell{static_cast<std::uint32_t>(WindowAt(size, colour, line)), rotate, a});
+          } else {
+            const auto line = static_cast<std::size_t>(offset + (columns ? a : b));
+            plan.stones.push_back(Cell{static_cast<std::uint32_t>(BoardAt(size, columns, colour, line)),
+                                       rotate, columns ? b : a});
+          }
         }
       };
       for (const bool window : {false, true}) {
@@ -281,15 +286,16 @@ void Candidates(const Plan& plan, int size, const unsigned char* windows, std::s
   out.clear();
   pass.assign(count, 0);
   const std::size_t bytes = WindowBytes(size);
-  for (std::size_t k = 0; probes[k].second; ++k) {
-    const auto& [p, mask] = probes[k];
-    const Probe& probe = plan.probes[p];
+  // The row offset oy and its column offsets `mask`, the probe's cells
+  // moved down by `down` rows.
+  auto test = [&](const Probe& probe, std::uint64_t mask, int oy, std::size_t down) {
     const Cell* stones = plan.cells.data() + probe.window;
+    const std::size_t stone_down = 8 * down, empty_down = (kPaired ? 4 : 8) * down;
     for (std::size_t w = 0; w < count; ++w) {
       const unsigned char* boards = windows + w * bytes;
-      std::uint64_t m = Stones(mask, stones, probe.stones, boards);
+      std::uint64_t m = Stones(mask, stones, probe.stones, boards + stone_down);
       if (!m) continue;
-      m = Empty<kPaired>(m, stones + probe.stones, probe.empty, boards);
+      m = Empty<kPaired>(m, stones + probe.stones, probe.empty, boards + empty_down);
       if (!m) continue;
       pass[w] = 1;
       while (m) {
@@ -300,10 +306,25 @@ void Candidates(const Plan& plan, int size, const unsigned char* windows, std::s
           variant = probe.high;
           bit -= 32;
         }
-        const int* id = plan.id[static_cast<std::size_t>(variant)].data();
-        const int at = probe.columns ? id[bit * size + probe.offset] : id[probe.offset * size + bit];
+        const int at = plan.id[static_cast<std::size_t>(variant)][static_cast<std::size_t>(oy * size + bit)];
         if (at >= 0) out.push_back(at);
       }
+    }
+  };
+  for (std::size_t k = 0; probes[k].second; ++k) {
+    const auto& [p, mask] = probes[k];
+    const Probe& probe = plan.probes[p];
+    if (!probe.columns) {
+      test(probe, mask, probe.offset, 0);
+      continue;
+    }
+    // By columns: each row offset that passes, with the column offset.
+    const std::uint64_t ox = std::uint64_t{1} << probe.offset;
+    const bool pair = probe.high >= 0;
+    for (std::uint64_t rows = pair ? (mask | mask >> 32) & 0xFFFFFFFFu : mask; rows; rows &= rows - 1) {
+      const int oy = __builtin_ctzll(rows);
+      const std::uint64_t m = (mask >> oy & 1 ? ox : 0) | (pair && (mask >> (32 + oy) & 1) ? ox << 32 : 0);
+      test(probe, m, oy, static_cast<std::size_t>(oy));
     }
   }
   std::sort(out.begin(), out.end());

@@ -143,8 +143,8 @@ void AddGame(const std::vector<Transition>& changes, int size, Built& out) {
   // Rows of black, rows of white, columns of black, columns of white.
   std::vector<std::uint64_t> ever(4 * n, 0);
   // The board (rows of black, rows of white), and the current window's
-  // points in some state: rows of black, white, empty, then columns.
-  std::vector<std::uint64_t> board(2 * n, 0), window(6 * n, 0);
+  // points in some state: rows of black, white, empty.
+  std::vector<std::uint64_t> board(2 * n, 0), window(3 * n, 0);
   std::vector<std::uint64_t> windows;
   const std::uint64_t full = size == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << size) - 1;
   BoardHashes hashes;
@@ -158,13 +158,9 @@ void AddGame(const std::vector<Transition>& changes, int size, Built& out) {
     fresh = false;
     std::fill(window.begin(), window.end(), 0);
     for (std::size_t y = 0; y < n; ++y) {
-      const std::uint64_t rows[3] = {board[y], board[n + y], full & ~(board[y] | board[n + y])};
-      for (std::size_t c = 0; c < 3; ++c) {
-        window[c * n + y] = rows[c];
-        for (std::uint64_t m = rows[c]; m; m &= m - 1) {
-          window[(3 + c) * n + static_cast<std::size_t>(__builtin_ctzll(m))] |= std::uint64_t{1} << y;
-        }
-      }
+      window[y] = board[y];
+      window[n + y] = board[n + y];
+      window[2 * n + y] = full & ~(board[y] | board[n + y]);
     }
   };
   int previous_node = 0;
@@ -208,7 +204,6 @@ void AddGame(const std::vector<Transition>& changes, int size, Built& out) {
     if (!fresh) {
       const std::size_t c = value ? static_cast<std::size_t>(value - 1) : 2;
       window[c * n + y] |= bit;
-      window[(3 + c) * n + x] |= std::uint64_t{1} << y;
     }
   }
   close();
@@ -225,7 +220,7 @@ void AddGame(const std::vector<Transition>& changes, int size, Built& out) {
   const bool paired = Paired(size);
   const std::size_t at = out.boards.size(), from = out.windows.size();
   out.boards.resize(at + BoardBytes(size));
-  out.windows.resize(from + windows.size() / (6 * n) * WindowBytes(size));
+  out.windows.resize(from + windows.size() / (3 * n) * WindowBytes(size));
   unsigned char* boards = out.boards.data() + at;
   unsigned char* windowed = out.windows.data() + from;
   for (std::size_t line = 0; line < n; ++line) {
@@ -237,16 +232,16 @@ void AddGame(const std::vector<Transition>& changes, int size, Built& out) {
         put(boards + BoardAt(size, c, 0, line), black, 8);
         put(boards + BoardAt(size, c, 1, line), white, 8);
       }
-      for (std::size_t w = 0; w * 6 * n < windows.size(); ++w) {
-        const std::uint64_t* v = windows.data() + w * 6 * n + 3 * c * n + line;
-        unsigned char* base = windowed + w * WindowBytes(size);
-        if (paired) {
-          put(base + WindowAt(size, c, 0, line), v[0] | v[n] << 32, 8);
-          put(base + WindowAt(size, c, 2, line), v[2 * n], 4);
-        } else {
-          for (int colour = 0; colour < 3; ++colour) {
-            put(base + WindowAt(size, c, colour, line), v[static_cast<std::size_t>(colour) * n], 8);
-          }
+    }
+    for (std::size_t w = 0; w * 3 * n < windows.size(); ++w) {
+      const std::uint64_t* v = windows.data() + w * 3 * n + line;
+      unsigned char* base = windowed + w * WindowBytes(size);
+      if (paired) {
+        put(base + WindowAt(size, 0, line), v[0] | v[n] << 32, 8);
+        put(base + WindowAt(size, 2, line), v[2 * n], 4);
+      } else {
+        for (int colour = 0; colour < 3; ++colour) {
+          put(base + WindowAt(size, colour, line), v[static_cast<std::size_t>(colour) * n], 8);
         }
       }
     }

@@ -32,12 +32,10 @@
 //   - window boards: the positions of a game cut in windows of kWindow
 //     (positions 0 to kWindow - 1, then the next kWindow, ...; the last one
 //     shorter), and for each window the points black, white and empty in
-//     some position of it, as rows then as columns (black, white, empty
-//     rows, then black, white, empty columns; words as above). Stones mostly
-//     stay where they are played, so within a window these are near the
-//     board itself: a placement must find its stones and its empty cells
-//     in them, tested the same way for the offsets the game's bit boards
-//     left. Only the windows where some placement passes are replayed: the
+//     some position of it, as rows (words as above). Stones mostly stay
+//     where they are played, so within a window these are near the board
+//     itself: a placement must find its stones and its empty cells in
+//     them, tested by rows for the offsets the game's bit boards left. Only the windows where some placement passes are replayed: the
 //     board is carried to the window by applying the stream alone, whether
 //     each placement matched in the position before the window is worked
 //     out from the board there, and the window is then replayed as below.
@@ -93,10 +91,10 @@ constexpr std::size_t kLookupBlock = 4096;
 // paired: the black and the white points of a line in one 64-bit word
 // (black in bits 0 to 31, white in 32 to 63), the empty ones in a 32-bit
 // word; a game's bit boards are the paired words of the rows, then of the
-// columns; a window's the paired words of the rows, the empty words of the
-// rows, then the same of the columns. On larger boards, one 64-bit word per
-// line and state: black rows, white rows[, empty rows], then the same of
-// the columns.
+// columns; a window's the paired words of the rows, then the empty words
+// of the rows. On larger boards, one 64-bit word per line and state: a
+// game's black rows, white rows, black columns, white columns; a window's
+// black rows, white rows, empty rows.
 inline bool Paired(int size) { return size <= 32; }
 
 // The bytes of a game's bit boards, and of one window's; the windows of a
@@ -105,22 +103,23 @@ inline std::size_t BoardBytes(int size) {
   return (Paired(size) ? 16 : 32) * static_cast<std::size_t>(size);
 }
 inline std::size_t WindowBytes(int size) {
-  return (Paired(size) ? 24 : 48) * static_cast<std::size_t>(size);
+  return (Paired(size) ? 12 : 24) * static_cast<std::size_t>(size);
 }
 inline std::size_t Windows(int moves) { return static_cast<std::size_t>(moves / kWindow) + 1; }
 
 // Where the word of line `line` (a row, or a column with `columns`) starts
 // in a game's bit boards (of colour 0 black, 1 white; the pair on boards
-// that pair them), and in a window's boards (colour 2 empty).
+// that pair them), and where the word of row `line` starts in a window's
+// boards (colour 2 empty).
 inline std::size_t BoardAt(int size, bool columns, int colour, std::size_t line) {
   const auto n = static_cast<std::size_t>(size);
   if (Paired(size)) return (columns ? 8 * n : 0) + 8 * line;
   return ((columns ? 2 : 0) + static_cast<std::size_t>(colour)) * 8 * n + 8 * line;
 }
-inline std::size_t WindowAt(int size, bool columns, int colour, std::size_t line) {
+inline std::size_t WindowAt(int size, int colour, std::size_t line) {
   const auto n = static_cast<std::size_t>(size);
-  if (Paired(size)) return (columns ? 12 * n : 0) + (colour == 2 ? 8 * n + 4 * line : 8 * line);
-  return ((columns ? 3 : 0) + static_cast<std::size_t>(colour)) * 8 * n + 8 * line;
+  if (Paired(size)) return colour == 2 ? 8 * n + 4 * line : 8 * line;
+  return static_cast<std::size_t>(colour) * 8 * n + 8 * line;
 }
 
 // The parts of an index being built, appended game by game.
