@@ -20,26 +20,29 @@
 //     rebuilt by one pass over the stream, without liberties or captures
 //     being worked out again.
 //   - bit boards of the whole game: the points that were black, and those
-//     that were white, in some position; each as rows (bit x - 1 of word
-//     y - 1) and as columns (bit y - 1 of word x - 1), in words of 32 bits
-//     on boards of up to 32 lines, of 64 bits on larger ones: black rows,
-//     white rows, black columns, white columns. A placement of a pattern
-//     whose stones are not all inside them cannot match in any position of
-//     the game, so a query passes over most games without replaying them:
-//     for each offset along one direction a shift and an and over the
-//     pattern's stones keep the offsets along the other where the pattern
-//     may fit, all at once (rows or columns, whichever needs fewer steps).
+//     that were white, in some position; each as rows (bit x - 1 of the
+//     word of row y) and as columns (bit y - 1 of the word of column x),
+//     laid out as below (BoardAt). A placement of a pattern whose stones are
+//     not all inside them cannot match in any position of the game, so a
+//     query passes over most games without going further: for each offset
+//     along one direction a shift and an and over the pattern's stones keep
+//     the offsets along the other where the pattern may fit, all at once
+//     (rows or columns, whichever needs fewer steps). Where black and white
+//     share a word, the pattern and the pattern with its colours reversed
+//     are tested at once, one in each half.
 //   - window boards: the positions of a game cut in windows of kWindow
 //     (positions 0 to kWindow - 1, then the next kWindow, ...; the last one
 //     shorter), and for each window the points black, white and empty in
-//     some position of it, as rows (words as above). Stones mostly stay
-//     where they are played, so within a window these are near the board
-//     itself: a placement must find its stones and its empty cells in
-//     them, tested by rows for the offsets the game's bit boards left. Only the windows where some placement passes are replayed: the
-//     board is carried to the window by applying the stream alone, whether
-//     each placement matched in the position before the window is worked
-//     out from the board there, and the window is then replayed as below.
-//     A hit at position k needs a match at k, so the window of k passes.
+//     some position of it, as rows (WindowAt). Stones mostly stay where
+//     they are played, so within a window these are near the board itself:
+//     a placement must find its stones and its empty cells in them, tested
+//     by rows for the offsets the game's bit boards left (the offsets of a
+//     test by columns taken one row offset at a time). Only the windows
+//     where some placement passes are replayed: the board is carried to the
+//     window by applying the stream alone, whether each placement matched
+//     in the position before the window is worked out from the board
+//     there, and the window is then replayed as below. A hit at position k
+//     needs a match at k, so the window of k passes.
 //   - the key of every position: a Zobrist hash of the whole board (a
 //     64-bit number per point and colour, xored over the stones) under each
 //     of the eight symmetries, the smallest of them mixed with the board
@@ -47,8 +50,9 @@
 //     each beside its game (a game's equal keys once), so that a pattern of
 //     the whole board without wildcards looks up its key (and that of its
 //     colours reversed) and replays only the games found there.
-//   - checksums, of 31 bits each: per game of its size and bit boards, of
-//     its stream, of its window boards and move count; per block of
+//   - checksums, of 31 bits each (sums of the words in lanes, mixed, see
+//     HashBytes): per game of its size and bit boards, of its stream, of
+//     its window boards and move count; per block of
 //     kLookupBlock sorted keys of those keys and their games; and one of all
 //     of them. A query checks the checksum of all of them and the layout
 //     (lengths that fit together), then each part it reads as it reads it:
