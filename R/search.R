@@ -80,8 +80,15 @@ chunk_game_index <- function(x, labels, args) {
 # row counted from the bottom, SGF letters for the columns of boards of more
 # than 25 lines; NA where `x` is NA.
 point_names <- function(x, y, size) {
+  # Each point named once: many hits share few points.
+  key <- (size * 64L + x) * 64L + y
+  seen <- unique(key)
+  at <- match(seen, key)
+  x <- x[at]
+  size <- size[at]
   letter <- ifelse(size > 25L, c(letters, LETTERS)[x], setdiff(LETTERS, "I")[x])
-  ifelse(is.na(x), NA_character_, paste0(letter, size - y + 1L))
+  names <- ifelse(is.na(x), NA_character_, paste0(letter, size - y[at] + 1L))
+  names[match(key, seen)]
 }
 
 # The parts of indexes (or of chunks of one) made apart, joined in order:

@@ -278,13 +278,15 @@ void GameProbes(const Plan& plan, const unsigned char* boards,
 }
 
 // The placements the window boards allow of those the game's let through,
-// in placement order, and whether each window lets some through.
+// in placement order, and whether each window lets some through (`seen`:
+// a mark per placement, all clear before and after).
 template <bool kPaired>
 void Candidates(const Plan& plan, int size, const unsigned char* windows, std::size_t count,
                 const std::vector<std::pair<std::size_t, std::uint64_t>>& probes,
-                std::vector<int>& out, std::vector<char>& pass) {
+                std::vector<int>& out, std::vector<char>& pass, std::vector<char>& seen) {
   out.clear();
   pass.assign(count, 0);
+  if (seen.size() < plan.placements.size()) seen.assign(plan.placements.size(), 0);
   const std::size_t bytes = WindowBytes(size);
   // The row offset oy and its column offsets `mask`, the probe's cells
   // moved down by `down` rows.
@@ -307,7 +309,10 @@ void Candidates(const Plan& plan, int size, const unsigned char* windows, std::s
           bit -= 32;
         }
         const int at = plan.id[static_cast<std::size_t>(variant)][static_cast<std::size_t>(oy * size + bit)];
-        if (at >= 0) out.push_back(at);
+        if (at >= 0 && !seen[static_cast<std::size_t>(at)]) {
+          seen[static_cast<std::size_t>(at)] = 1;
+          out.push_back(at);
+        }
       }
     }
   };
@@ -327,8 +332,8 @@ void Candidates(const Plan& plan, int size, const unsigned char* windows, std::s
       test(probe, m, oy, static_cast<std::size_t>(oy));
     }
   }
+  for (const int at : out) seen[static_cast<std::size_t>(at)] = 0;
   std::sort(out.begin(), out.end());
-  out.erase(std::unique(out.begin(), out.end()), out.end());
 }
 
 // Replays one game for its candidate placements, in the windows that
@@ -635,7 +640,7 @@ std::string FindPattern(const IndexView& index, const Pattern& pattern, Hits& hi
   std::vector<Plan> plans(kMaxSize + 1);
   std::vector<std::pair<std::size_t, std::uint64_t>> probes;
   std::vector<int> candidates;
-  std::vector<char> pass;
+  std::vector<char> pass, seen;  // seen: per placement, while candidates are gathered
   Replay replay;
   for (const std::size_t g : games) {
     const int size = index.size[g];
@@ -652,9 +657,9 @@ std::string FindPattern(const IndexView& index, const Pattern& pattern, Hits& hi
     }
     const unsigned char* windows = index.windows + at.windows[g];
     if (paired) {
-      Candidates<true>(plan, size, windows, Windows(index.moves[g]), probes, candidates, pass);
+      Candidates<true>(plan, size, windows, Windows(index.moves[g]), probes, candidates, pass, seen);
     } else {
-      Candidates<false>(plan, size, windows, Windows(index.moves[g]), probes, candidates, pass);
+      Candidates<false>(plan, size, windows, Windows(index.moves[g]), probes, candidates, pass, seen);
     }
     if (candidates.empty()) continue;
     if (!StreamIntact(index, g, at)) {
