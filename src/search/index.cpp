@@ -275,16 +275,14 @@ void SortKeys(std::vector<int>& key, std::vector<int>& game, std::vector<int>& c
 }
 
 int IndexChecksum(const IndexView& index) {
-  std::vector<std::uint32_t> all(3 * index.games + index.key_blocks);
-  for (std::size_t g = 0; g < index.games; ++g) {
-    all[3 * g] = static_cast<std::uint32_t>(index.check_boards[g]);
-    all[3 * g + 1] = static_cast<std::uint32_t>(index.check_stream[g]);
-    all[3 * g + 2] = static_cast<std::uint32_t>(index.check_windows[g]);
-  }
-  for (std::size_t b = 0; b < index.key_blocks; ++b) {
-    all[3 * index.games + b] = static_cast<std::uint32_t>(index.check_keys[b]);
-  }
-  return static_cast<int>(HashWords(all.data(), all.size(), static_cast<std::uint32_t>(kFormat)));
+  auto chain = [](const int* v, std::size_t n, std::uint32_t seed) {
+    return HashWords(reinterpret_cast<const std::uint32_t*>(v), n, seed);
+  };
+  std::uint32_t h = static_cast<std::uint32_t>(kFormat);
+  h = chain(index.check_boards, index.games, h);
+  h = chain(index.check_stream, index.games, h);
+  h = chain(index.check_windows, index.games, h);
+  return static_cast<int>(chain(index.check_keys, index.key_blocks, h));
 }
 
 std::string CheckIndex(const IndexView& index, bool all, Offsets& at) {
