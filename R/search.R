@@ -4,17 +4,21 @@
 
 # The layout of an index; one of another layout, or of another version of
 # the package, is refused.
-index_format <- 1L
-index_parts <- c("games", "count", "indexed", "changes", "boards", "check_boards",
-                 "check_stream", "checksum", "format", "package")
+index_format <- 2L
+index_parts <- c("games", "count", "indexed", "changes", "boards", "windows", "check_boards",
+                 "check_stream", "check_windows", "key", "key_game", "check_keys", "checksum",
+                 "format", "package")
 
 #' An index of the positions of a collection
 #'
 #' \code{game_index} replays the main line of every game and keeps what a
 #' search needs to visit each of its positions quickly: the changes of the
-#' board move by move (captures included) and, per game, the points that
-#' were ever black and ever white, which let a search pass over most games
-#' at once. The position after the setup is move 0. The index is plain R
+#' board move by move (captures included); per game, the points that were
+#' ever black and ever white, and the same with the points ever empty for
+#' each stretch of 32 positions, which let a search pass over most games and
+#' most of each game at once; and a key of each whole position, so that a
+#' whole board is looked up directly. The position after the setup is move
+#' 0. The index is plain R
 #' data of class \code{"ishikor_index"}: \code{saveRDS()} and
 #' \code{readRDS()} keep it, and \code{c()} joins indexes. It carries the
 #' version of its layout and checksums; an index of another version of the
@@ -76,35 +80,55 @@ chunk_game_index <- function(x, labels, args) {
 # row counted from the bottom, SGF letters for the columns of boards of more
 # than 25 lines; NA where `x` is NA.
 point_names <- function(x, y, size) {
+  # Each point named once: many hits share few points.
+  key <- (size * 64L + x) * 64L + y
+  seen <- unique(key)
+  at <- match(seen, key)
+  x <- x[at]
+  size <- size[at]
   letter <- ifelse(size > 25L, c(letters, LETTERS)[x], setdiff(LETTERS, "I")[x])
-  ifelse(is.na(x), NA_character_, paste0(letter, size - y + 1L))
+  names <- ifelse(is.na(x), NA_character_, paste0(letter, size - y[at] + 1L))
+  names[match(key, seen)]
 }
 
-# The parts of indexes made apart, joined in order.
-bind_index <- function(values) {
+# The parts of indexes (or of chunks of one) made apart, joined in order:
+# the games of each part's keys counted on from those before it.
+join_index_parts <- function(values, games) {
   join <- function(name) {
     v <- unlist(lapply(values, `[[`, name), use.names = FALSE)
-    if (is.null(v)) if (name == "boards") raw() else integer() else v
+    if (is.null(v)) if (name %in% c("boards", "windows")) raw() else integer() else v
   }
-  list(info = sort_text_levels(bind_tables(lapply(values, `[[`, "info"))),
-       count = join("count"), indexed = join("indexed"), changes = join("changes"),
-       boards = join("boards"), check_boards = join("check_boards"),
-       check_stream = join("check_stream"))
+  before <- cumsum(c(0L, vapply(values, function(v) length(v$count), 0L)))
+  key_game <- unlist(Map(function(v, k) v$key_game + k, values, before[seq_along(values)]),
+                     use.names = FALSE)
+  list(info = games, count = join("count"), indexed = join("indexed"),
+       changes = join("changes"), boards = join("boards"), windows = join("windows"),
+       check_boards = join("check_boards"), check_stream = join("check_stream"),
+       check_windows = join("check_windows"), key = join("key"),
+       key_game = if (is.null(key_game)) integer() else as.integer(key_game))
 }
 
+bind_index <- function(values) {
+  join_index_parts(values, sort_text_levels(bind_tables(lapply(values, `[[`, "info"))))
+}
+
+# The index of joined parts: its keys sorted, its checksum of checksums.
 index_value <- function(v) {
-  new_index(v$info, v$count, v$indexed, v$changes, v$boards, v$check_boards, v$check_stream)
+  rownames(v$info) <- NULL
+  keys <- .Call("ishikor_index_keys", v$key, v$key_game, PACKAGE = "ishikor")
+  index <- list(games = v$info, count = v$count, indexed = v$indexed, changes = v$changes,
+                boards = v$boards, windows = v$windows, check_boards = v$check_boards,
+                check_stream = v$check_stream, check_windows = v$check_windows,
+                key = keys$key, key_game = keys$key_game, check_keys = keys$check_keys)
+  index$checksum <- .Call("ishikor_index_checksum", native_parts(index), PACKAGE = "ishikor")
+  index$format <- index_format
+  index$package <- as.character(utils::packageVersion("ishikor"))
+  structure(index, class = "ishikor_index")
 }
 
-new_index <- function(games, count, indexed, changes, boards, check_boards, check_stream) {
-  rownames(games) <- NULL
-  structure(list(games = games, count = count, indexed = indexed, changes = changes,
-                 boards = boards, check_boards = check_boards, check_stream = check_stream,
-                 checksum = .Call("ishikor_index_checksum", check_boards, check_stream,
-                                  PACKAGE = "ishikor"),
-                 format = index_format,
-                 package = as.character(utils::packageVersion("ishikor"))),
-            class = "ishikor_index")
+# The parts of an index as the native routines take them.
+native_parts <- function(x) {
+  c(list(size = x$games$size), unclass(x)[setdiff(index_parts, c("games", "format", "package"))])
 }
 
 # Refuses what is not an index of this version of the package, or one whose
@@ -125,22 +149,23 @@ check_index <- function(x, arg = "x") {
   if (n < 0L || !is.integer(x$games$size) || !(is.character(x$games$file) || is.factor(x$games$file))) {
     bad("its game table is damaged")
   }
-  for (part in c("count", "indexed", "check_boards", "check_stream")) {
+  for (part in c("count", "indexed", "check_boards", "check_stream", "check_windows")) {
     if (!is.integer(x[[part]]) || length(x[[part]]) != n || anyNA(x[[part]])) {
       bad(sprintf("its part '%s' is damaged", part))
     }
   }
-  if (!is.integer(x$changes) || !is.raw(x$boards) || !is.integer(x$checksum) ||
-      length(x$checksum) != 1L || anyNA(x$games$size)) {
-    bad("its changes, bit boards or checksum are damaged")
+  if (!is.integer(x$changes) || !is.raw(x$boards) || !is.raw(x$windows) || !is.integer(x$key) ||
+      !is.integer(x$key_game) || length(x$key_game) != length(x$key) ||
+      !is.integer(x$check_keys) || !is.integer(x$checksum) || length(x$checksum) != 1L ||
+      anyNA(x$games$size)) {
+    bad("its changes, bit boards, keys or checksum are damaged")
   }
   invisible(x)
 }
 
 # The parts of an index in the order the native queries take them.
 native_index <- function(routine, x, ...) {
-  out <- .Call(routine, x$games$size, x$count, x$changes, x$boards, x$check_boards,
-               x$check_stream, x$checksum, ..., PACKAGE = "ishikor")
+  out <- .Call(routine, native_parts(x), ..., PACKAGE = "ishikor")
   if (is.character(out)) {
     stop_ishikor(paste0("the index is damaged: ", out), "ishikor_argument_error")
   }
@@ -160,16 +185,14 @@ c.ishikor_index <- function(...) {
   for (k in seq_along(parts)) {
     check_index(parts[[k]], sprintf("..%d", k))
     p <- parts[[k]]
-    if (!identical(.Call("ishikor_index_checksum", p$check_boards, p$check_stream,
-                         PACKAGE = "ishikor"), p$checksum)) {
+    if (!identical(.Call("ishikor_index_checksum", native_parts(p), PACKAGE = "ishikor"),
+                   p$checksum)) {
       stop_ishikor(sprintf("'..%d' is not a usable index: its checksum does not match", k),
                    "ishikor_argument_error")
     }
   }
-  join <- function(name) do.call(c, lapply(parts, `[[`, name))
   games <- sort_text_levels(bind_tables(lapply(parts, `[[`, "games")))
-  index <- new_index(games, join("count"), join("indexed"), join("changes"), join("boards"),
-                     join("check_boards"), join("check_stream"))
+  index <- index_value(join_index_parts(lapply(parts, unclass), games))
   attr(index, "failures") <- bind_tables(lapply(parts, function(p) attr(p, "failures")))
   index
 }

@@ -9,8 +9,9 @@
 # cut from real positions of the collection (a 7x7 corner, a 4 x 7 side, a
 # 4x4 center rectangle holding at least 3 stones; the whole board), the
 # slowest of 200 random patterns (cut the same way, of random kinds and
-# sizes, a share of their cells made wildcards), and continuations() and
-# duplicate_games() over the index. Prints one line per figure.
+# sizes, a share of their cells made wildcards, a stone left), and
+# continuations() and duplicate_games() over the index. Prints one line per
+# figure.
 suppressPackageStartupMessages(library(ishikor))
 args <- commandArgs(trailingOnly = TRUE)
 out <- normalizePath(args[[1]])
@@ -70,15 +71,20 @@ cut_pattern <- function(kind, w = NULL, h = NULL, stones = 3L) {
     if (sum(b[ys, xs] > 0) >= stones) return(board_pattern(b, x = r$x, y = r$y))
   }
 }
+# A pattern left without a stone matches nearly every placement of every
+# game at move 0 (hundreds of millions of hits, more than memory holds):
+# wildcards are drawn again until a stone is left.
 wildcards <- function(p, share) {
   chars <- strsplit(p$rows, "", fixed = TRUE)
-  rows <- vapply(chars, function(r) {
-    wild <- runif(length(r)) < share
-    r[wild] <- ifelse(r[wild] == "X", sample(c("*", "x"), 1),
-                      ifelse(r[wild] == "O", sample(c("*", "o"), 1), sample(c("*", "x", "o"), 1)))
-    paste(r, collapse = "")
-  }, "")
-  board_pattern(rows, p$where)
+  repeat {
+    rows <- vapply(chars, function(r) {
+      wild <- runif(length(r)) < share
+      r[wild] <- ifelse(r[wild] == "X", sample(c("*", "x"), 1),
+                        ifelse(r[wild] == "O", sample(c("*", "o"), 1), sample(c("*", "x", "o"), 1)))
+      paste(r, collapse = "")
+    }, "")
+    if (any(grepl("[XO]", rows))) return(board_pattern(rows, p$where))
+  }
 }
 for (kind in c("corner", "side", "center", "board")) {
   times <- vapply(1:50, function(i) {

@@ -55,12 +55,10 @@ SEXP ishikor_view_data(SEXP game);
 
 // Searching a collection (entry/search.cpp).
 SEXP ishikor_game_index(SEXP x, SEXP encoding);
-SEXP ishikor_index_checksum(SEXP check_boards, SEXP check_stream);
-SEXP ishikor_find_pattern(SEXP size, SEXP count, SEXP changes, SEXP boards, SEXP check_boards,
-                          SEXP check_stream, SEXP checksum, SEXP cells, SEXP width, SEXP height,
-                          SEXP where, SEXP both);
-SEXP ishikor_duplicate_games(SEXP size, SEXP count, SEXP changes, SEXP boards, SEXP check_boards,
-                             SEXP check_stream, SEXP checksum);
+SEXP ishikor_index_keys(SEXP key, SEXP key_game);
+SEXP ishikor_index_checksum(SEXP index);
+SEXP ishikor_find_pattern(SEXP index, SEXP cells, SEXP width, SEXP height, SEXP where, SEXP both);
+SEXP ishikor_duplicate_games(SEXP index);
 
 #ifdef __cplusplus
 }

@@ -18,28 +18,52 @@ using ishikor::entry::Guard;
 
 namespace {
 
-// The index as the queries read it, from its parts as R keeps them (types
-// and lengths checked by the R layer).
-search::IndexView IndexParts(SEXP size, SEXP count, SEXP changes, SEXP boards, SEXP check_boards,
-                             SEXP check_stream, SEXP checksum) {
-  if (TYPEOF(size) != INTSXP || TYPEOF(count) != INTSXP || TYPEOF(changes) != INTSXP ||
-      TYPEOF(boards) != RAWSXP || TYPEOF(check_boards) != INTSXP ||
-      TYPEOF(check_stream) != INTSXP || XLENGTH(count) != XLENGTH(size) ||
-      XLENGTH(check_boards) != XLENGTH(size) || XLENGTH(check_stream) != XLENGTH(size)) {
-    throw Rcpp::not_compatible("expecting the parts of an index");
+// The index as the queries read it, from the list of its parts as R keeps
+// them (lengths checked natively, the rest by the R layer).
+search::IndexView IndexParts(SEXP parts) {
+  auto part = [&](const char* name, int type) {
+    SEXP v = entry::Element(parts, name);
+    if (TYPEOF(v) != type) throw Rcpp::not_compatible("expecting the parts of an index");
+    return v;
+  };
+  SEXP size = part("size", INTSXP), count = part("count", INTSXP), moves = part("indexed", INTSXP);
+  SEXP check_boards = part("check_boards", INTSXP), check_stream = part("check_stream", INTSXP);
+  SEXP check_windows = part("check_windows", INTSXP);
+  SEXP key = part("key", INTSXP), key_game = part("key_game", INTSXP);
+  for (SEXP v : {count, moves, check_boards, check_stream, check_windows}) {
+    if (XLENGTH(v) != XLENGTH(size)) throw Rcpp::not_compatible("expecting the parts of an index");
   }
+  if (XLENGTH(key_game) != XLENGTH(key)) throw Rcpp::not_compatible("expecting the parts of an index");
   search::IndexView view;
   view.games = static_cast<std::size_t>(XLENGTH(size));
   view.size = INTEGER(size);
   view.count = INTEGER(count);
+  view.moves = INTEGER(moves);
+  SEXP changes = part("changes", INTSXP);
   view.stream = INTEGER(changes);
   view.stream_length = static_cast<std::size_t>(XLENGTH(changes));
+  SEXP boards = part("boards", RAWSXP), windows = part("windows", RAWSXP);
   view.boards = RAW(boards);
   view.boards_length = static_cast<std::size_t>(XLENGTH(boards));
+  view.windows = RAW(windows);
+  view.windows_length = static_cast<std::size_t>(XLENGTH(windows));
   view.check_boards = INTEGER(check_boards);
   view.check_stream = INTEGER(check_stream);
-  view.checksum = Rf_asInteger(checksum);
+  view.check_windows = INTEGER(check_windows);
+  view.key = INTEGER(key);
+  view.key_game = INTEGER(key_game);
+  view.keys = static_cast<std::size_t>(XLENGTH(key));
+  SEXP check_keys = part("check_keys", INTSXP);
+  view.check_keys = INTEGER(check_keys);
+  view.key_blocks = static_cast<std::size_t>(XLENGTH(check_keys));
+  view.checksum = Rf_asInteger(entry::Element(parts, "checksum"));
   return view;
+}
+
+SEXP RawVector(const std::vector<unsigned char>& v) {
+  SEXP out = Rf_allocVector(RAWSXP, static_cast<R_xlen_t>(v.size()));
+  if (!v.empty()) std::memcpy(RAW(out), v.data(), v.size());
+  return out;
 }
 
 }  // namespace
@@ -47,7 +71,9 @@ search::IndexView IndexParts(SEXP size, SEXP count, SEXP changes, SEXP boards, S
 // The index of the games of `x` (paths or game objects), in the shape of
 // every reading entry point: value = list(info: the raw facts of every game
 // indexed, as ishikor_game_info gives them; count, indexed, changes, boards,
-// check_boards, check_stream: its stream and bit boards), failures and
+// windows, check_boards, check_stream, check_windows: its stream, bit
+// boards and window boards; key, key_game: the key of every position
+// beside its game, from 0, unsorted), failures and
 // notes. A game with an illegal move is indexed up to the move before it,
 // and listed among the failures too.
 RcppExport SEXP ishikor_game_index(SEXP x, SEXP encoding) {
@@ -72,41 +98,56 @@ RcppExport SEXP ishikor_game_index(SEXP x, SEXP encoding) {
           rows.Add(i, index, &info);
         },
         [](R_xlen_t, int) {});
-    Rcpp::Shield<SEXP> boards(Rf_allocVector(RAWSXP, static_cast<R_xlen_t>(built.boards.size())));
-    if (!built.boards.empty()) std::memcpy(RAW(boards), built.boards.data(), built.boards.size());
     entry::List value;
     value.Add("info", rows.Wrap())
         .Add("count", entry::IntVector(built.count))
         .Add("indexed", entry::IntVector(built.moves))
         .Add("changes", entry::IntVector(built.stream))
-        .Add("boards", boards)
+        .Add("boards", RawVector(built.boards))
+        .Add("windows", RawVector(built.windows))
         .Add("check_boards", entry::IntVector(built.check_boards))
-        .Add("check_stream", entry::IntVector(built.check_stream));
+        .Add("check_stream", entry::IntVector(built.check_stream))
+        .Add("check_windows", entry::IntVector(built.check_windows))
+        .Add("key", entry::IntVector(built.key))
+        .Add("key_game", entry::IntVector(built.key_game));
     return entry::Result(value.Make(), failures, notes);
   });
 }
 
-// The checksum of an index's game checksums.
-RcppExport SEXP ishikor_index_checksum(SEXP check_boards, SEXP check_stream) {
+// The keys of positions beside their games sorted, each pair once, and the
+// checksums of their blocks: list(key, key_game, check_keys).
+RcppExport SEXP ishikor_index_keys(SEXP key, SEXP key_game) {
   return Guard<false>([&]() -> SEXP {
-    if (TYPEOF(check_boards) != INTSXP || TYPEOF(check_stream) != INTSXP ||
-        XLENGTH(check_boards) != XLENGTH(check_stream)) {
+    if (TYPEOF(key) != INTSXP || TYPEOF(key_game) != INTSXP || XLENGTH(key) != XLENGTH(key_game)) {
       throw Rcpp::not_compatible("expecting two integer vectors of one length");
     }
-    return Rf_ScalarInteger(search::IndexChecksum(INTEGER(check_boards), INTEGER(check_stream),
-                                                  static_cast<std::size_t>(XLENGTH(check_boards))));
+    std::vector<int> k(INTEGER(key), INTEGER(key) + XLENGTH(key));
+    std::vector<int> g(INTEGER(key_game), INTEGER(key_game) + XLENGTH(key_game));
+    std::vector<int> check;
+    search::SortKeys(k, g, check);
+    return entry::List()
+        .Add("key", entry::IntVector(k))
+        .Add("key_game", entry::IntVector(g))
+        .Add("check_keys", entry::IntVector(check))
+        .Make();
+  });
+}
+
+// The checksum of all the checksums of an index (its parts as a list).
+RcppExport SEXP ishikor_index_checksum(SEXP index) {
+  return Guard<false>([&]() -> SEXP {
+    const search::IndexView view = IndexParts(index);
+    return Rf_ScalarInteger(search::IndexChecksum(view));
   });
 }
 
 // The hits of a pattern (cells: integer codes of the states each allows,
-// row-major) over an index: a list of integer columns, or a string saying
+// row-major) over an index (its parts as a list): a list of integer columns, or a string saying
 // what is wrong with the index.
-RcppExport SEXP ishikor_find_pattern(SEXP size, SEXP count, SEXP changes, SEXP boards,
-                                     SEXP check_boards, SEXP check_stream, SEXP checksum,
-                                     SEXP cells, SEXP width, SEXP height, SEXP where, SEXP both) {
+RcppExport SEXP ishikor_find_pattern(SEXP index, SEXP cells, SEXP width, SEXP height, SEXP where,
+                                     SEXP both) {
   return Guard<false>([&]() -> SEXP {
-    const search::IndexView view =
-        IndexParts(size, count, changes, boards, check_boards, check_stream, checksum);
+    const search::IndexView view = IndexParts(index);
     search::Pattern pattern;
     pattern.width = Rf_asInteger(width);
     pattern.height = Rf_asInteger(height);
@@ -145,13 +186,11 @@ RcppExport SEXP ishikor_find_pattern(SEXP size, SEXP count, SEXP changes, SEXP b
   });
 }
 
-// The duplicate group of every game of an index (0: none), or a string
+// The duplicate group of every game of an index (its parts as a list; 0: none), or a string
 // saying what is wrong with the index.
-RcppExport SEXP ishikor_duplicate_games(SEXP size, SEXP count, SEXP changes, SEXP boards,
-                                        SEXP check_boards, SEXP check_stream, SEXP checksum) {
+RcppExport SEXP ishikor_duplicate_games(SEXP index) {
   return Guard<false>([&]() -> SEXP {
-    const search::IndexView view =
-        IndexParts(size, count, changes, boards, check_boards, check_stream, checksum);
+    const search::IndexView view = IndexParts(index);
     std::vector<int> group;
     const std::string wrong = search::DuplicateGames(view, group);
     if (!wrong.empty()) return Rf_mkString(wrong.c_str());

@@ -14,33 +14,41 @@ namespace search {
 namespace {
 
 // A hash of bytes read as 64-bit words (a tail of fewer bytes padded with
-// zeros) in eight lanes, so that the multiplications of neighbouring words
-// overlap; 31 bits, never R's NA.
+// zeros): in four lanes, a sum of the words and a sum of those sums (so
+// that a word changed, or two swapped, changes it), a few additions a word
+// that run as fast as memory gives the words; the lanes mixed at the end.
+// 31 bits, never R's NA.
 std::uint32_t HashBytes(const unsigned char* p, std::size_t bytes, std::uint64_t seed) {
   constexpr std::uint64_t kMul = 0x9E3779B97F4A7C15ULL;
-  std::uint64_t h[8];
-  for (int k = 0; k < 8; ++k) h[k] = seed + static_cast<std::uint64_t>(k) * 0xC2B2AE3D27D4EB4FULL;
+  std::uint64_t a[4], b[4];
+  for (int k = 0; k < 4; ++k) {
+    a[k] = seed + static_cast<std::uint64_t>(k + 1) * 0xC2B2AE3D27D4EB4FULL;
+    b[k] = 0;
+  }
   const std::size_t words = bytes / 8;
   std::size_t i = 0;
-  for (; i + 8 <= words; i += 8) {
-    for (int k = 0; k < 8; ++k) {
-      std::uint64_t w;
-      std::memcpy(&w, p + 8 * (i + static_cast<std::size_t>(k)), 8);
-      h[k] = (h[k] ^ w) * kMul;
-      h[k] ^= h[k] >> 29;
+  for (; i + 4 <= words; i += 4) {
+    std::uint64_t w[4];
+    std::memcpy(w, p + 8 * i, 32);
+    for (int k = 0; k < 4; ++k) {
+      a[k] += w[k];
+      b[k] += a[k];
     }
   }
   for (; i < words; ++i) {
     std::uint64_t w;
     std::memcpy(&w, p + 8 * i, 8);
-    h[i % 8] = ((h[i % 8] ^ w) * kMul) ^ (h[i % 8] >> 29);
+    a[i % 4] += w;
+    b[i % 4] += a[i % 4];
   }
   std::uint64_t tail = 0;
-  std::memcpy(&tail, p + 8 * words, bytes % 8);
+  if (bytes % 8) std::memcpy(&tail, p + 8 * words, bytes % 8);
   std::uint64_t out = (bytes * kMul) ^ tail;
-  for (int k = 0; k < 8; ++k) {
-    out = (out ^ h[k]) * 0xFF51AFD7ED558CCDULL;
-    out ^= out >> 32;
+  for (int k = 0; k < 4; ++k) {
+    for (const std::uint64_t v : {a[k], b[k]}) {
+      out = (out ^ v) * 0xFF51AFD7ED558CCDULL;
+      out ^= out >> 32;
+    }
   }
   return static_cast<std::uint32_t>(out) & 0x7FFFFFFFu;
 }
@@ -58,20 +66,115 @@ int StreamCheck(const std::int32_t* stream, std::size_t n) {
   return static_cast<int>(HashWords(reinterpret_cast<const std::uint32_t*>(stream), n, 0x5EA4C4u));
 }
 
+int WindowsCheck(const unsigned char* windows, int size, int moves) {
+  return static_cast<int>(HashBytes(windows, Windows(moves) * WindowBytes(size),
+                                    static_cast<std::uint64_t>(size) << 32 ^
+                                        static_cast<std::uint32_t>(moves) ^ 0x3D1Eu));
+}
+
+int KeysCheck(const int* key, const int* game, std::size_t n, std::size_t block) {
+  const std::uint32_t h = HashWords(reinterpret_cast<const std::uint32_t*>(key), n,
+                                    static_cast<std::uint32_t>(block));
+  return static_cast<int>(HashWords(reinterpret_cast<const std::uint32_t*>(game), n, h));
+}
+
+std::uint64_t Mix(std::uint64_t z) {
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+  return z ^ (z >> 31);
+}
+
+// The Zobrist numbers of a board size: two per point (black, white), points
+// row-major.
+const std::vector<std::uint64_t>& Zobrist(int size, std::vector<std::uint64_t>& table) {
+  if (table.empty()) {
+    const std::size_t n = static_cast<std::size_t>(size) * static_cast<std::size_t>(size);
+    table.resize(2 * n);
+    for (std::size_t k = 0; k < 2 * n; ++k) {
+      table[k] = Mix(static_cast<std::uint64_t>(size) << 40 ^ (k + 1) * 0x9E3779B97F4A7C15ULL);
+    }
+  }
+  return table;
+}
+
+// The eight hashes of a board as its stones change: xored in and out under
+// each symmetry (transposed when s & 4, then mirrored left-right when s & 1
+// and top-bottom when s & 2).
+struct BoardHashes {
+  std::uint64_t h[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+  void Flip(const std::uint64_t* zobrist, int size, int x, int y, int value) {
+    const int n = size - 1;
+    for (int s = 0; s < 8; ++s) {
+      int a = (s & 4) ? y : x, b = (s & 4) ? x : y;
+      if (s & 1) a = n - a;
+      if (s & 2) b = n - b;
+      h[s] ^= zobrist[2 * static_cast<std::size_t>(b * size + a) + static_cast<std::size_t>(value - 1)];
+    }
+  }
+  std::uint32_t Key(int size) const {
+    std::uint64_t least = h[0];
+    for (int s = 1; s < 8; ++s) least = std::min(least, h[s]);
+    std::uint32_t key =
+        static_cast<std::uint32_t>(Mix(least ^ static_cast<std::uint64_t>(size) * 0xD6E8FEB86659FD93ULL) >> 32);
+    return key == 0x80000000u ? key + 1 : key;  // never R's NA
+  }
+};
+
 }  // namespace
+
+std::uint32_t BoardKey(const unsigned char* cells, int size) {
+  std::vector<std::uint64_t> table;
+  Zobrist(size, table);
+  BoardHashes hashes;
+  for (int y = 0; y < size; ++y) {
+    for (int x = 0; x < size; ++x) {
+      const int v = cells[static_cast<std::size_t>(y * size + x)];
+      if (v == 1 || v == 2) hashes.Flip(table.data(), size, x, y, v);
+    }
+  }
+  return hashes.Key(size);
+}
 
 void AddGame(const std::vector<Transition>& changes, int size, Built& out) {
   const std::size_t start = out.stream.size();
   const auto n = static_cast<std::size_t>(size);
+  const int game = static_cast<int>(out.count.size());
+  const std::uint64_t* zobrist = Zobrist(size, out.zobrist[size]).data();
   // Rows of black, rows of white, columns of black, columns of white.
   std::vector<std::uint64_t> ever(4 * n, 0);
+  // The board (rows of black, rows of white), and the current window's
+  // points in some state: rows of black, white, empty.
+  std::vector<std::uint64_t> board(2 * n, 0), window(3 * n, 0);
+  std::vector<std::uint64_t> windows;
+  const std::uint64_t full = size == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << size) - 1;
+  BoardHashes hashes;
+  bool fresh = true;  // the window starts with the position being built
+  // The position being built is complete: its key, and a window that
+  // starts with it takes the board.
+  auto close = [&]() {
+    out.key.push_back(static_cast<int>(hashes.Key(size)));
+    out.key_game.push_back(game);
+    if (!fresh) return;
+    fresh = false;
+    std::fill(window.begin(), window.end(), 0);
+    for (std::size_t y = 0; y < n; ++y) {
+      window[y] = board[y];
+      window[n + y] = board[n + y];
+      window[2 * n + y] = full & ~(board[y] | board[n + y]);
+    }
+  };
   int previous_node = 0;
   int moves = 0;
   for (const Transition& t : changes) {
     const int value = t.value > 0 ? t.value : 0;
     std::uint32_t entry = t.x | t.y << 6 | static_cast<std::uint32_t>(value) << 12;
     if (t.ismove) {
+      close();
       ++moves;
+      if (moves % kWindow == 0) {
+        windows.insert(windows.end(), window.begin(), window.end());
+        fresh = true;
+      }
       int step = t.nodeid - previous_node;
       previous_node = t.nodeid;
       if (step < 0) step = 0;
@@ -82,78 +185,176 @@ void AddGame(const std::vector<Transition>& changes, int size, Built& out) {
       entry |= 1u << 14 | static_cast<std::uint32_t>(step) << 15;
     }
     out.stream.push_back(static_cast<std::int32_t>(entry));
-    if (t.x > 0 && value > 0) {
+    if (t.x < 1 || t.x > n || t.y < 1 || t.y > n) continue;
+    const std::size_t x = t.x - 1, y = t.y - 1;
+    const std::uint64_t bit = std::uint64_t{1} << x;
+    const int old = (board[y] & bit) ? 1 : (board[n + y] & bit) ? 2 : 0;
+    if (old == value) continue;
+    if (old) {
+      board[static_cast<std::size_t>(old - 1) * n + y] &= ~bit;
+      hashes.Flip(zobrist, size, static_cast<int>(x), static_cast<int>(y), old);
+    }
+    if (value) {
+      board[static_cast<std::size_t>(value - 1) * n + y] |= bit;
+      hashes.Flip(zobrist, size, static_cast<int>(x), static_cast<int>(y), value);
       const std::size_t c = static_cast<std::size_t>(value - 1);
-      ever[c * n + (t.y - 1)] |= std::uint64_t{1} << (t.x - 1);
-      ever[(2 + c) * n + (t.x - 1)] |= std::uint64_t{1} << (t.y - 1);
+      ever[c * n + y] |= bit;
+      ever[(2 + c) * n + x] |= std::uint64_t{1} << y;
+    }
+    if (!fresh) {
+      const std::size_t c = value ? static_cast<std::size_t>(value - 1) : 2;
+      window[c * n + y] |= bit;
     }
   }
-  const std::size_t at = out.boards.size();
-  const std::size_t word = size <= 32 ? 4 : 8;
-  out.boards.resize(at + BoardBytes(size));
-  for (std::size_t k = 0; k < ever.size(); ++k) {
-    if (word == 4) {
-      const auto w = static_cast<std::uint32_t>(ever[k]);
-      std::memcpy(out.boards.data() + at + 4 * k, &w, 4);
+  close();
+  windows.insert(windows.end(), window.begin(), window.end());
+  // The words in the layout of search.h.
+  auto put = [](unsigned char* p, std::uint64_t w, std::size_t bytes) {
+    if (bytes == 4) {
+      const auto v = static_cast<std::uint32_t>(w);
+      std::memcpy(p, &v, 4);
     } else {
-      std::memcpy(out.boards.data() + at + 8 * k, &ever[k], 8);
+      std::memcpy(p, &w, 8);
+    }
+  };
+  const bool paired = Paired(size);
+  const std::size_t at = out.boards.size(), from = out.windows.size();
+  out.boards.resize(at + BoardBytes(size));
+  out.windows.resize(from + windows.size() / (3 * n) * WindowBytes(size));
+  unsigned char* boards = out.boards.data() + at;
+  unsigned char* windowed = out.windows.data() + from;
+  for (std::size_t line = 0; line < n; ++line) {
+    for (std::size_t c = 0; c < 2; ++c) {
+      const std::uint64_t black = ever[2 * c * n + line], white = ever[(2 * c + 1) * n + line];
+      if (paired) {
+        put(boards + BoardAt(size, c, 0, line), black | white << 32, 8);
+      } else {
+        put(boards + BoardAt(size, c, 0, line), black, 8);
+        put(boards + BoardAt(size, c, 1, line), white, 8);
+      }
+    }
+    for (std::size_t w = 0; w * 3 * n < windows.size(); ++w) {
+      const std::uint64_t* v = windows.data() + w * 3 * n + line;
+      unsigned char* base = windowed + w * WindowBytes(size);
+      if (paired) {
+        put(base + WindowAt(size, 0, line), v[0] | v[n] << 32, 8);
+        put(base + WindowAt(size, 2, line), v[2 * n], 4);
+      } else {
+        for (int colour = 0; colour < 3; ++colour) {
+          put(base + WindowAt(size, colour, line), v[static_cast<std::size_t>(colour) * n], 8);
+        }
+      }
     }
   }
   out.count.push_back(static_cast<int>(out.stream.size() - start));
   out.moves.push_back(moves);
-  out.check_boards.push_back(BoardsCheck(out.boards.data() + at, size));
+  out.check_boards.push_back(BoardsCheck(boards, size));
+  out.check_windows.push_back(WindowsCheck(windowed, size, moves));
   out.check_stream.push_back(StreamCheck(out.stream.data() + start, out.stream.size() - start));
 }
 
-int IndexChecksum(const int* check_boards, const int* check_stream, std::size_t games) {
-  std::vector<std::uint32_t> all(2 * games);
-  for (std::size_t g = 0; g < games; ++g) {
-    all[2 * g] = static_cast<std::uint32_t>(check_boards[g]);
-    all[2 * g + 1] = static_cast<std::uint32_t>(check_stream[g]);
+void SortKeys(std::vector<int>& key, std::vector<int>& game, std::vector<int>& check) {
+  std::vector<std::uint64_t> pairs(key.size());
+  for (std::size_t i = 0; i < key.size(); ++i) {
+    pairs[i] = static_cast<std::uint64_t>(static_cast<std::uint32_t>(key[i])) << 32 |
+               static_cast<std::uint32_t>(game[i]);
   }
-  return static_cast<int>(HashWords(all.data(), all.size(), static_cast<std::uint32_t>(kFormat)));
+  std::sort(pairs.begin(), pairs.end());
+  pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
+  key.resize(pairs.size());
+  game.resize(pairs.size());
+  for (std::size_t i = 0; i < pairs.size(); ++i) {
+    key[i] = static_cast<int>(static_cast<std::uint32_t>(pairs[i] >> 32));
+    game[i] = static_cast<int>(static_cast<std::uint32_t>(pairs[i]));
+  }
+  check.clear();
+  for (std::size_t b = 0; b * kLookupBlock < key.size(); ++b) {
+    const std::size_t lo = b * kLookupBlock, hi = std::min(key.size(), lo + kLookupBlock);
+    check.push_back(KeysCheck(key.data() + lo, game.data() + lo, hi - lo, b));
+  }
 }
 
-std::string CheckIndex(const IndexView& index, bool streams, std::vector<std::size_t>& first) {
-  first.assign(index.games + 1, 0);
-  std::size_t bytes = 0;
+int IndexChecksum(const IndexView& index) {
+  auto chain = [](const int* v, std::size_t n, std::uint32_t seed) {
+    return HashWords(reinterpret_cast<const std::uint32_t*>(v), n, seed);
+  };
+  std::uint32_t h = static_cast<std::uint32_t>(kFormat);
+  h = chain(index.check_boards, index.games, h);
+  h = chain(index.check_stream, index.games, h);
+  h = chain(index.check_windows, index.games, h);
+  return static_cast<int>(chain(index.check_keys, index.key_blocks, h));
+}
+
+std::string CheckIndex(const IndexView& index, bool all, Offsets& at) {
+  at.stream.assign(index.games + 1, 0);
+  at.boards.assign(index.games + 1, 0);
+  at.windows.assign(index.games + 1, 0);
   for (std::size_t g = 0; g < index.games; ++g) {
     const int size = index.size[g];
-    if (size < 1 || size > kMaxSize) {
-      return "the size of game " + std::to_string(g + 1) + " is not a board size";
-    }
-    if (index.count[g] < 0) return "the stream length of game " + std::to_string(g + 1) + " is negative";
-    first[g + 1] = first[g] + static_cast<std::size_t>(index.count[g]);
-    bytes += BoardBytes(size);
+    const std::string game = std::to_string(g + 1);
+    if (size < 1 || size > kMaxSize) return "the size of game " + game + " is not a board size";
+    if (index.count[g] < 0) return "the stream length of game " + game + " is negative";
+    if (index.moves[g] < 0) return "the move count of game " + game + " is negative";
+    at.stream[g + 1] = at.stream[g] + static_cast<std::size_t>(index.count[g]);
+    at.boards[g + 1] = at.boards[g] + BoardBytes(size);
+    at.windows[g + 1] = at.windows[g] + Windows(index.moves[g]) * WindowBytes(size);
   }
-  if (first[index.games] != index.stream_length) {
+  if (at.stream[index.games] != index.stream_length) {
     return "its change stream does not have the length its games give";
   }
-  if (bytes != index.boards_length) return "its bit boards do not have the length its games give";
-  if (IndexChecksum(index.check_boards, index.check_stream, index.games) != index.checksum) {
+  if (at.boards[index.games] != index.boards_length) {
+    return "its bit boards do not have the length its games give";
+  }
+  if (at.windows[index.games] != index.windows_length) {
+    return "its window boards do not have the length its games give";
+  }
+  if (index.key_blocks != (index.keys + kLookupBlock - 1) / kLookupBlock) {
+    return "its position keys do not have the checksums their length gives";
+  }
+  if (IndexChecksum(index) != index.checksum) {
     return "its checksum does not match the checksums of its games";
   }
-  std::size_t at = 0;
+  if (!all) return std::string();
   for (std::size_t g = 0; g < index.games; ++g) {
-    if (BoardsCheck(index.boards + at, index.size[g]) != index.check_boards[g]) {
-      return "the bit boards of game " + std::to_string(g + 1) + " do not match their checksum";
+    const std::string game = std::to_string(g + 1);
+    if (!BoardsIntact(index, g, at)) return "the bit boards of game " + game + " do not match their checksum";
+    if (!WindowsIntact(index, g, at)) {
+      return "the window boards of game " + game + " do not match their checksum";
     }
-    at += BoardBytes(index.size[g]);
-    if (streams && !StreamIntact(index, g, first)) {
-      return "the change stream of game " + std::to_string(g + 1) + " does not match its checksum";
+    if (!StreamIntact(index, g, at)) {
+      return "the change stream of game " + game + " does not match its checksum";
     }
+  }
+  for (std::size_t b = 0; b < index.key_blocks; ++b) {
+    if (!KeysIntact(index, b)) return "its position keys do not match their checksums";
   }
   return std::string();
 }
 
-bool StreamIntact(const IndexView& index, std::size_t g, const std::vector<std::size_t>& first) {
-  return StreamCheck(index.stream + first[g], first[g + 1] - first[g]) == index.check_stream[g];
+bool BoardsIntact(const IndexView& index, std::size_t g, const Offsets& at) {
+  return BoardsCheck(index.boards + at.boards[g], index.size[g]) == index.check_boards[g];
+}
+
+bool WindowsIntact(const IndexView& index, std::size_t g, const Offsets& at) {
+  return WindowsCheck(index.windows + at.windows[g], index.size[g], index.moves[g]) ==
+         index.check_windows[g];
+}
+
+bool StreamIntact(const IndexView& index, std::size_t g, const Offsets& at) {
+  return StreamCheck(index.stream + at.stream[g], at.stream[g + 1] - at.stream[g]) ==
+         index.check_stream[g];
+}
+
+bool KeysIntact(const IndexView& index, std::size_t b) {
+  const std::size_t lo = b * kLookupBlock, hi = std::min(index.keys, lo + kLookupBlock);
+  return KeysCheck(index.key + lo, index.key_game + lo, hi - lo, b) == index.check_keys[b];
 }
 
 std::string DuplicateGames(const IndexView& index, std::vector<int>& group) {
-  std::vector<std::size_t> first;
-  const std::string wrong = CheckIndex(index, true, first);
+  Offsets at;
+  const std::string wrong = CheckIndex(index, true, at);
   if (!wrong.empty()) return wrong;
+  const std::vector<std::size_t>& first = at.stream;
   group.assign(index.games, 0);
   // The board changes of a game (node steps left out) under symmetry s:
   // transposed when s & 4, then mirrored left-right (s & 1) and top-bottom

@@ -20,19 +20,45 @@
 //     rebuilt by one pass over the stream, without liberties or captures
 //     being worked out again.
 //   - bit boards of the whole game: the points that were black, and those
-//     that were white, in some position; each as rows (bit x - 1 of word
-//     y - 1) and as columns (bit y - 1 of word x - 1), in words of 32 bits
-//     on boards of up to 32 lines, of 64 bits on larger ones: black rows,
-//     white rows, black columns, white columns. A placement of a pattern
-//     whose stones are not all inside them cannot match in any position of
-//     the game, so a query passes over most games without replaying them:
-//     for each offset along one direction a shift and an and over the
-//     pattern's stones keep the offsets along the other where the pattern
-//     may fit, all at once (rows or columns, whichever needs fewer steps).
-//   - two checksums: of the size and the bit boards, and of the stream. The
-//     index carries one more of all the games' checksums. A query checks the
-//     bit boards of every game and the stream of every game it replays, and
-//     refuses a damaged index.
+//     that were white, in some position; each as rows (bit x - 1 of the
+//     word of row y) and as columns (bit y - 1 of the word of column x),
+//     laid out as below (BoardAt). A placement of a pattern whose stones are
+//     not all inside them cannot match in any position of the game, so a
+//     query passes over most games without going further: for each offset
+//     along one direction a shift and an and over the pattern's stones keep
+//     the offsets along the other where the pattern may fit, all at once
+//     (rows or columns, whichever needs fewer steps). Where black and white
+//     share a word, the pattern and the pattern with its colours reversed
+//     are tested at once, one in each half.
+//   - window boards: the positions of a game cut in windows of kWindow
+//     (positions 0 to kWindow - 1, then the next kWindow, ...; the last one
+//     shorter), and for each window the points black, white and empty in
+//     some position of it, as rows (WindowAt). Stones mostly stay where
+//     they are played, so within a window these are near the board itself:
+//     a placement must find its stones and its empty cells in them, tested
+//     by rows for the offsets the game's bit boards left (the offsets of a
+//     test by columns taken one row offset at a time). Only the windows
+//     where some placement passes are replayed: the board is carried to the
+//     window by applying the stream alone, whether each placement matched
+//     in the position before the window is worked out from the board
+//     there, and the window is then replayed as below. A hit at position k
+//     needs a match at k, so the window of k passes.
+//   - the key of every position: a Zobrist hash of the whole board (a
+//     64-bit number per point and colour, xored over the stones) under each
+//     of the eight symmetries, the smallest of them mixed with the board
+//     size, its upper 32 bits. The keys of all the games are kept sorted,
+//     each beside its game (a game's equal keys once), so that a pattern of
+//     the whole board without wildcards looks up its key (and that of its
+//     colours reversed) and replays only the games found there.
+//   - checksums, of 31 bits each (sums of the words in lanes, mixed, see
+//     HashBytes): per game of its size and bit boards, of its stream, of
+//     its window boards and move count; per block of
+//     kLookupBlock sorted keys of those keys and their games; and one of all
+//     of them. A query checks the checksum of all of them and the layout
+//     (lengths that fit together), then each part it reads as it reads it:
+//     the bit boards of each game it looks at, the window boards of each
+//     game they let through, the stream of each game it replays, the blocks
+//     of keys it looks up. A damaged part is refused, never read.
 //
 // A query enumerates the placements of the pattern on each board size (the
 // eight symmetries, the colours as given and reversed; a placement that an
@@ -59,62 +85,112 @@ namespace ishikor {
 namespace search {
 
 // The version of the layout above; an index of another one is refused.
-constexpr int kFormat = 1;
+constexpr int kFormat = 2;
 constexpr int kMaxSize = 52;
+// Positions per window, and sorted keys per checksum block.
+constexpr int kWindow = 32;
+constexpr std::size_t kLookupBlock = 4096;
 
-// The bytes of a game's bit boards, and word k of them (rows of black,
-// then of white, then columns of black, then of white).
+// Bit boards come in one of two layouts. On boards of up to 32 lines,
+// paired: the black and the white points of a line in one 64-bit word
+// (black in bits 0 to 31, white in 32 to 63), the empty ones in a 32-bit
+// word; a game's bit boards are the paired words of the rows, then of the
+// columns; a window's the paired words of the rows, then the empty words
+// of the rows. On larger boards, one 64-bit word per line and state: a
+// game's black rows, white rows, black columns, white columns; a window's
+// black rows, white rows, empty rows.
+inline bool Paired(int size) { return size <= 32; }
+
+// The bytes of a game's bit boards, and of one window's; the windows of a
+// game of `moves` moves.
 inline std::size_t BoardBytes(int size) {
-  return 4 * static_cast<std::size_t>(size) * (size <= 32 ? 4 : 8);
+  return (Paired(size) ? 16 : 32) * static_cast<std::size_t>(size);
 }
-inline std::uint64_t BoardWord(const unsigned char* boards, std::size_t k, int size) {
-  if (size <= 32) {
-    std::uint32_t w;
-    std::memcpy(&w, boards + 4 * k, 4);
-    return w;
-  }
-  std::uint64_t w;
-  std::memcpy(&w, boards + 8 * k, 8);
-  return w;
+inline std::size_t WindowBytes(int size) {
+  return (Paired(size) ? 12 : 24) * static_cast<std::size_t>(size);
+}
+inline std::size_t Windows(int moves) { return static_cast<std::size_t>(moves / kWindow) + 1; }
+
+// Where the word of line `line` (a row, or a column with `columns`) starts
+// in a game's bit boards (of colour 0 black, 1 white; the pair on boards
+// that pair them), and where the word of row `line` starts in a window's
+// boards (colour 2 empty).
+inline std::size_t BoardAt(int size, bool columns, int colour, std::size_t line) {
+  const auto n = static_cast<std::size_t>(size);
+  if (Paired(size)) return (columns ? 8 * n : 0) + 8 * line;
+  return ((columns ? 2 : 0) + static_cast<std::size_t>(colour)) * 8 * n + 8 * line;
+}
+inline std::size_t WindowAt(int size, int colour, std::size_t line) {
+  const auto n = static_cast<std::size_t>(size);
+  if (Paired(size)) return colour == 2 ? 8 * n + 4 * line : 8 * line;
+  return static_cast<std::size_t>(colour) * 8 * n + 8 * line;
 }
 
 // The parts of an index being built, appended game by game.
 struct Built {
   std::vector<std::int32_t> stream;
-  std::vector<unsigned char> boards;  // BoardBytes(size) per game
-  std::vector<int> count;             // stream entries of each game
-  std::vector<int> moves;             // moves indexed (passes counted)
-  std::vector<int> check_boards, check_stream;
+  std::vector<unsigned char> boards;   // BoardBytes(size) per game
+  std::vector<unsigned char> windows;  // Windows(moves) * WindowBytes(size) per game
+  std::vector<int> count;              // stream entries of each game
+  std::vector<int> moves;              // moves indexed (passes counted)
+  std::vector<int> check_boards, check_stream, check_windows;
+  std::vector<int> key, key_game;      // per position, unsorted; games from 0
+  std::vector<std::uint64_t> zobrist[kMaxSize + 1];  // filled as sizes come
 };
 
 // Appends a game of `size` lines from the engine's changes of its main line.
 void AddGame(const std::vector<Transition>& changes, int size, Built& out);
+
+// The key of a whole board (cells row-major, 0 empty, 1 black, 2 white),
+// as the index keeps the key of a position.
+std::uint32_t BoardKey(const unsigned char* cells, int size);
+
+// Sorts keys beside their games (pairs that are the same kept once) and
+// gives the checksum of each block of them.
+void SortKeys(std::vector<int>& key, std::vector<int>& game, std::vector<int>& check);
 
 // An index as the queries read it (views of vectors kept elsewhere).
 struct IndexView {
   std::size_t games = 0;
   const int* size = nullptr;
   const int* count = nullptr;
+  const int* moves = nullptr;
   const std::int32_t* stream = nullptr;
   std::size_t stream_length = 0;
   const unsigned char* boards = nullptr;  // BoardBytes(size) bytes per game
   std::size_t boards_length = 0;
+  const unsigned char* windows = nullptr;
+  std::size_t windows_length = 0;
   const int* check_boards = nullptr;
   const int* check_stream = nullptr;
+  const int* check_windows = nullptr;
+  const int* key = nullptr;
+  const int* key_game = nullptr;
+  std::size_t keys = 0;
+  const int* check_keys = nullptr;
+  std::size_t key_blocks = 0;
   int checksum = 0;
 };
 
-// The checksum of all the games' checksums.
-int IndexChecksum(const int* check_boards, const int* check_stream, std::size_t games);
+// Where each game's parts start (one more at the end of each).
+struct Offsets {
+  std::vector<std::size_t> stream, boards, windows;
+};
 
-// Checks the layout, the index checksum and the bit boards of every game
-// (and the stream of every game with `streams`): "" when the index is
-// whole, else what is wrong. Fills `first` with the first stream entry of
-// each game (one more at the end).
-std::string CheckIndex(const IndexView& index, bool streams, std::vector<std::size_t>& first);
+// The checksum of all the checksums of an index.
+int IndexChecksum(const IndexView& index);
 
-// Whether the stream of game `g` matches its checksum.
-bool StreamIntact(const IndexView& index, std::size_t g, const std::vector<std::size_t>& first);
+// Checks the layout and the checksum of all the checksums, and with `all`
+// every part of every game and every block of keys: "" when the index is
+// whole, else what is wrong. Fills `at` with where each game's parts start.
+std::string CheckIndex(const IndexView& index, bool all, Offsets& at);
+
+// Whether each part of game `g`, and block `b` of the keys, matches its
+// checksum.
+bool BoardsIntact(const IndexView& index, std::size_t g, const Offsets& at);
+bool WindowsIntact(const IndexView& index, std::size_t g, const Offsets& at);
+bool StreamIntact(const IndexView& index, std::size_t g, const Offsets& at);
+bool KeysIntact(const IndexView& index, std::size_t b);
 
 // A pattern: cells row-major, each a set of the states it allows (bit 0
 // empty, bit 1 black, bit 2 white).

@@ -76,7 +76,7 @@ model_game_hits <- function(b, mv, rows, where, both) {
     arise <- which(match & !c(FALSE, match[-positions])) - 1L
     for (move in arise) {
       nxt <- played[played$move > move & played$x %in% xs & played$y %in% ys, ][1, ]
-      cell <- c(NA, NA)
+      cell <- c(NA_integer_, NA_integer_)
       if (!is.na(nxt$move)) {
         a <- nxt$x - p$ox
         bb <- nxt$y - p$oy

@@ -79,6 +79,78 @@ test_that("symmetric, stone-free, oversized and whole-board patterns agree with 
   expect_equal(hits$move, 0L)
 })
 
+# A 9x9 game whose board changes at the edges of the index's windows of 32
+# positions: a stone at move 31, captures at moves 32 (the first move of a
+# window), 63 and 64, the rest passes; and long random games with many
+# captures, over several windows.
+window_edges <- local({
+  played <- c("1" = "aa", "2" = "ba", "31" = "ee", "32" = "ab", "33" = "ii", "34" = "hi",
+              "36" = "ai", "37" = "bi", "63" = "ah", "64" = "ih", "65" = "ce")
+  points <- rep("", 66)
+  points[as.integer(names(played))] <- played
+  colors <- rep(c("B", "W"), length.out = 66)
+  set.seed(31)
+  sgf_file(c(paste0("(;SZ[9]", paste0(";", colors, "[", points, "]", collapse = ""), ")"),
+             pattern_random_game(5, 130, passes = 0.02), pattern_random_game(9, 160, setup = 2L)))
+})
+
+test_that("patterns arising at the edges of windows, by captures and in long games, agree with the model", {
+  games <- read_sgf(window_edges)
+  index <- game_index(window_edges)
+  b <- boards(games[[1]], move = c(31L, 32L, 33L, 63L, 64L))
+  whole <- function(m) apply(matrix(c(".", "X", "O")[m + 1L], nrow(m)), 1L, paste, collapse = "")
+  cases <- list(list(".", "corner"), list("X", "corner"), list("O", "corner"),
+                list(c(".O", "O."), "corner"), list(c("*O", "O*"), "corner"), list("X", "center"),
+                list(c("...", ".X.", "..."), "center"), list("O", "side"), list(c("x.", "o."), "side"),
+                list(whole(b[, , 2]), "board"), list(whole(b[, , 4]), "board"),
+                list(whole(t(b[, , 5])), "board"), list(whole(3L - b[, , 3] - 3L * (b[, , 3] == 0L)), "board"))
+  for (case in cases) {
+    for (colors in c("both", "fixed")) expect_model_hits(index, games, case[[1]], case[[2]], colors)
+  }
+  # The capture at move 32 empties the corner: its empty point arises then.
+  hits <- find_pattern(index, board_pattern(".", "corner"), "fixed")
+  expect_true(32L %in% hits$move[hits$game == 1L & hits$x == 1L & hits$y == 1L])
+  set.seed(5)
+  total <- 0L
+  for (trial in 1:24) {
+    where <- c("corner", "side", "center", "board")[(trial - 1L) %% 4L + 1L]
+    g <- sample(2:3, 1)
+    mv <- sample(0:(if (g == 2L) 130L else 160L), 1)
+    p <- model_random_pattern(boards(games[[g]], move = mv)[, , 1], where,
+                              wild = if (trial %% 3L == 0L) 0 else stats::runif(1, 0, 0.4))
+    total <- total + expect_model_hits(index, games, p$rows, p$where, "both")
+  }
+  expect_gt(total, 24L)
+})
+
+test_that("whole boards without wildcards are found by their key, on boards above 32 lines too", {
+  games <- read_sgf(generated)
+  index <- game_index(generated)
+  whole <- function(m) apply(matrix(c(".", "X", "O")[m + 1L], nrow(m)), 1L, paste, collapse = "")
+  set.seed(3)
+  for (g in c(1L, 2L, 4L, 7L)) {
+    n <- nrow(moves(games[[g]]))
+    for (mv in unique(c(0L, n, sample(n, 2)))) {
+      b <- boards(games[[g]], move = mv)[, , 1]
+      turned <- t(b)[, rev(seq_len(nrow(b)))]
+      reversed <- ifelse(b == 0L, 0L, 3L - b)
+      for (m in list(b, turned, reversed)) {
+        for (colors in c("both", "fixed")) expect_model_hits(index, games, whole(m), "board", colors)
+      }
+    }
+  }
+  # Patterns of the large board that are not whole boards.
+  big <- games[7]
+  one <- game_index(big)
+  b <- boards(big[[1]], move = 30L)[, , 1]
+  for (case in list(list(b[3:6, 30:34], "center"), list(b[1:4, 28:34], "side"),
+                    list(b[1:7, 1:7], "corner"), list(b[, 35:1], "board"))) {
+    rows <- whole(case[[1]])
+    expect_model_hits(one, big, rows, case[[2]], "both")
+    expect_gt(nrow(find_pattern(one, board_pattern(rows, case[[2]]))), 0L)
+  }
+})
+
 test_that("find_pattern() agrees with the model on games of the corpus", {
   files <- list_corpus(test_path())
   skip_if(length(files) == 0L, "no corpus")
@@ -237,6 +309,8 @@ test_that("bad patterns and indexes are refused, naming what is wrong", {
   damage <- list(
     list(function(x) { x$changes[10] <- x$changes[10] + 1L; x }, "change stream of game 1"),
     list(function(x) { x$boards[3] <- as.raw(255); x }, "bit boards of game 1"),
+    list(function(x) { x$windows[3] <- as.raw(255); x }, "window boards of game 1"),
+    list(function(x) { x$indexed[1] <- x$indexed[1] + 40L; x }, "window boards"),
     list(function(x) { x$format <- 0L; x }, "another version"),
     list(function(x) { x$package <- "0.0.1"; x }, "another version"),
     list(function(x) { x$count <- x$count[-1]; x }, "'count'"),
@@ -248,5 +322,14 @@ test_that("bad patterns and indexes are refused, naming what is wrong", {
     expect_error(find_pattern(bad, p), case[[2]], class = "ishikor_argument_error")
     expect_error(duplicate_games(bad), case[[2]], class = "ishikor_argument_error")
   }
-  expect_error(c(index, damage[[6]][[1]](index)), "checksum", class = "ishikor_argument_error")
+  expect_error(c(index, damage[[8]][[1]](index)), "checksum", class = "ishikor_argument_error")
+  # The keys are read by whole-board patterns without wildcards.
+  whole <- board_pattern(rep(strrep(".", 9), 9), "board")
+  bad <- index
+  bad$key[1] <- bad$key[1] + 1L
+  expect_error(find_pattern(bad, whole), "position keys", class = "ishikor_argument_error")
+  expect_error(duplicate_games(bad), "position keys", class = "ishikor_argument_error")
+  bad <- index
+  bad$check_keys <- bad$check_keys[-1]
+  expect_error(find_pattern(bad, whole), "position keys", class = "ishikor_argument_error")
 })
