@@ -245,15 +245,18 @@ bind_tables <- function(tables) {
   if (any(vapply(tables, inherits, NA, "ishikor_wire"))) return(bind_wire(tables))
   if (length(tables) == 1L) return(tables[[1L]])
   first <- tables[[1L]]
-  out <- lapply(names(first), function(column) {
-    values <- lapply(tables, `[[`, column)
-    if (is.factor(values[[1L]])) return(bind_factors(values))
-    v <- do.call(c, values)
-    if (inherits(values[[1L]], "Date")) class(v) <- "Date"
-    v
-  })
+  out <- lapply(names(first), function(column) bind_column(lapply(tables, `[[`, column)))
   names(out) <- names(first)
   new_frame(out)
+}
+
+# The parts of one column bound: factors on the union of their levels,
+# dates kept dates.
+bind_column <- function(values) {
+  if (is.factor(values[[1L]])) return(bind_factors(values))
+  v <- do.call(c, values)
+  if (inherits(values[[1L]], "Date")) class(v) <- "Date"
+  v
 }
 
 bind_factors <- function(values) {
@@ -361,17 +364,7 @@ bind_wire <- function(tables) {
       plain = v,
       factor = structure(v, levels = joined[[j]], class = "factor"),
       Date = structure(v, class = "Date"),
-      {
-        # As bind_tables() binds the columns of plain tables.
-        each <- lapply(parts, unpack_column, j)
-        if (is.factor(each[[1L]])) {
-          bind_factors(each)
-        } else {
-          v <- do.call(c, each)
-          if (inherits(each[[1L]], "Date")) class(v) <- "Date"
-          v
-        }
-      })
+      bind_column(lapply(parts, unpack_column, j)))
   })
   names(out) <- first$names
   new_frame(out)
