@@ -21,7 +21,10 @@ sequential_plan <- function() inherits(future::plan(), "uniprocess")
 # on the sources alone, so that a call resumed on another plan finds the
 # parts of the first one: about 1 MB or 500 games each. On one core a chunk
 # of paths holds the bytes of some 256 files at least, as chunks of games
-# hold 256 games: a table's typing costs a few milliseconds a chunk.
+# hold 256 games: a table's typing costs a few milliseconds a chunk. On
+# several workers, a result coming to memory is cut into one chunk a worker
+# (or, past 32 MB a chunk, as many for each worker), each typed once there
+# and sent back in one piece.
 plan_chunks <- function(sources, workers) {
   n <- source_count(sources)
   if (!n) return(list())
@@ -32,12 +35,12 @@ plan_chunks <- function(sources, workers) {
     cost <- pmax(size, 4096)
     total <- sum(cost)
     target <- if (workers == 0L) 2^20
-              else if (workers > 1L) min(8 * 2^20, max(2^16, total / (4 * workers)))
+              else if (workers > 1L) max(2^16, total / (workers * ceiling(total / (workers * 2^25))))
               else min(8 * 2^20, max(2^16, total / 50, total / n * 256))
     id <- (cumsum(cost) - cost) %/% target
   } else {
     per <- if (workers == 0L) 500L
-           else if (workers > 1L) max(1L, ceiling(n / (4L * workers)))
+           else if (workers > 1L) max(1L, ceiling(n / workers))
            else max(256L, ceiling(n / 50L))
     id <- (seq_len(n) - 1L) %/% per
   }
@@ -95,8 +98,9 @@ run_chunks <- function(sources, fn, args = list(), progress = FALSE,
       # its worker tens of milliseconds before it starts (on
       # a multisession plan, the session's socket waits for the worker's
       # acknowledgement of the call's first bytes): a result coming to
-      # memory takes one future a worker; parts written to a folder, which
-      # take longer, two, so that a worker done early takes more.
+      # memory takes one future a worker (its one chunk, see
+      # plan_chunks()); parts written to a folder, which take longer, two,
+      # so that a worker done early takes more.
       stream_chunks(sources, chunks, todo, fn, args, out, workers, collect,
                     per_future = if (!is.null(sink) && is.null(out)) 1L
                                  else if (is.null(sink)) max(1L, ceiling(length(todo) / workers))
@@ -162,27 +166,40 @@ run_part <- function(fn, x, labels, args, k, out = NULL) {
 # must come back to the session one by one (a database output) a future
 # holds one chunk. With `pack`, tables come back packed (wire_pack()).
 # Only the chunks and the small arguments travel: `fn` and run_batch() are
-# the package's own functions, serialized with a reference to its namespace.
+# the package's own functions, serialized with a reference to its namespace;
+# the paths of a chunk go as one raw vector (ship_paths()), their labels
+# only where they are not the paths themselves, and a factor whose levels
+# are the chunk's labels (the file column) comes back without them.
 stream_chunks <- function(sources, chunks, todo, fn, args, out, workers, collect,
                           per_future = max(1L, ceiling(length(todo) / (2L * workers))),
                           pack = FALSE) {
   batches <- unname(split(todo, (seq_along(todo) - 1L) %/% per_future))
   pending <- seq_along(batches)
   running <- list()
+  paths <- sources$kind == "paths"
   launch <- function(b) {
     ks <- batches[[b]]
     s <- lapply(chunks[ks], function(i) sources_at(sources, i))
+    xs <- lapply(s, `[[`, "x")
+    labels <- lapply(s, `[[`, "labels")
+    if (paths) {
+      labels <- Map(function(l, x) if (!identical(l, x)) ship_paths(l), labels, xs)
+      xs <- lapply(xs, ship_paths)
+    }
     # The call carries its functions and data itself: with no globals to
     # look for, a future costs the session a few milliseconds, not fifty.
-    call <- as.call(list(run_batch, fn, lapply(s, `[[`, "x"), lapply(s, `[[`, "labels"),
-                         args, ks, out, pack))
+    call <- as.call(list(run_batch, fn, xs, labels, args, ks, out, pack))
     future::future(call, substitute = FALSE, globals = FALSE, packages = "ishikor",
                    seed = FALSE, stdout = NA, conditions = NULL)
   }
   deliver <- function(b, parts) {
     ks <- batches[[b]]
     for (j in seq_along(ks)) {
-      collect(ks[j], if (inherits(parts, "condition")) parts else parts[[j]])
+      part <- if (inherits(parts, "condition")) parts else parts[[j]]
+      if (pack && is.list(part) && inherits(part$value, "ishikor_wire")) {
+        part$value <- relabel_wire(part$value, sources$labels[chunks[[ks[j]]]])
+      }
+      collect(ks[j], part)
     }
   }
   pause <- 0.002
@@ -194,46 +211,56 @@ stream_chunks <- function(sources, chunks, todo, fn, args, out, workers, collect
       if (inherits(f, "condition")) deliver(b, f) else running[[as.character(b)]] <- f
     }
     if (!length(running)) next
-    if (!length(pending)) {
-      # Nothing is left to start: the futures are waited for in turn,
-      # without asking each again and again.
-      key <- names(running)[1L]
-    } else {
-      # The oldest future, the likeliest to end first, is waited for up to
-      # `pause` (on a cluster plan its worker's socket is watched, costing
-      # nothing); the others are asked without waiting, each question
-      # costing the session a fraction of a millisecond. While none ends
-      # they are asked less and less often.
-      started <- proc.time()[[3L]]
-      ask <- function(f, timeout) {
-        isTRUE(tryCatch(future::resolved(f, timeout = timeout), error = function(e) TRUE))
-      }
-      done <- if (ask(running[[1L]], pause)) names(running)[1L]
-              else names(running)[-1L][vapply(running[-1L], ask, NA, 0)]
-      if (!length(done)) {
-        waited <- proc.time()[[3L]] - started
-        if (waited < pause) Sys.sleep(pause - waited)
-        pause <- min(0.25, pause * 1.5)
-        next
-      }
-      pause <- 0.002
-      key <- done[1L]
+    # The oldest future, the likeliest to end first, is waited for up to
+    # `pause` (on a cluster plan its worker's socket is watched, costing
+    # nothing); the others are asked without waiting, each question costing
+    # the session a fraction of a millisecond. While none ends they are
+    # asked less and less often. Each result is taken as soon as it is
+    # there, in whatever order, so that no worker's result waits in a full
+    # socket (on one machine that can stall it by a fifth of a second).
+    started <- proc.time()[[3L]]
+    ask <- function(f, timeout) {
+      isTRUE(tryCatch(future::resolved(f, timeout = timeout), error = function(e) TRUE))
     }
-    parts <- tryCatch(future::value(running[[key]]), error = identity)
-    running[[key]] <- NULL
-    deliver(as.integer(key), parts)
+    done <- if (ask(running[[1L]], pause)) names(running)[1L]
+            else names(running)[-1L][vapply(running[-1L], ask, NA, 0)]
+    if (!length(done)) {
+      waited <- proc.time()[[3L]] - started
+      if (waited < pause) Sys.sleep(pause - waited)
+      pause <- min(if (length(pending)) 0.25 else 0.02, pause * 1.5)
+      next
+    }
+    pause <- 0.002
+    for (key in done) {
+      parts <- tryCatch(future::value(running[[key]]), error = identity)
+      running[[key]] <- NULL
+      deliver(as.integer(key), parts)
+    }
   }
 }
 
 # The chunks of a batch where the work runs, one part each (see run_part);
-# with `pack`, tables come back packed (wire_pack()).
+# with `pack`, tables come back packed (wire_pack()), a factor whose levels
+# are the chunk's labels without them (relabel_wire() puts them back).
+# Paths and labels come as ship_paths() made them (labels NULL where they
+# are the paths).
 run_batch <- function(fn, xs, labels, args, ks, out, pack = FALSE) {
   lapply(seq_along(ks), function(j) {
-    part <- run_part(fn, xs[[j]], labels[[j]], args, ks[j], out)
-    if (pack && is.data.frame(part$value)) part$value <- wire_pack(part$value)
+    x <- xs[[j]]
+    if (is.raw(x)) x <- landed_paths(x)
+    l <- labels[[j]]
+    l <- if (is.null(l)) x else if (is.raw(l)) landed_paths(l) else l
+    part <- run_part(fn, x, l, args, ks[j], out)
+    if (pack && is.data.frame(part$value)) {
+      part$value <- wire_pack(part$value, unique(l[!is.na(l)]))
+    }
     part
   })
 }
+
+# Paths as they travel to a worker, and back as they were (src/entry/paths.cpp).
+ship_paths <- function(paths) .Call("ishikor_paths_pack", paths, PACKAGE = "ishikor")
+landed_paths <- function(packed) .Call("ishikor_paths_unpack", packed, PACKAGE = "ishikor")
 
 # Binds tables of the same columns (some maybe with no rows, NULL ones
 # skipped) by rows, without data.frame()'s checks and copies. Factor
@@ -280,15 +307,34 @@ all_identical <- function(x) all(vapply(x, identical, NA, x[[1L]]))
 # src/entry/wire.cpp), a few bytes a row where the table itself takes four
 # a column; the other columns as they are. bind_tables() binds such parts
 # (with plain tables among them) natively, each column allocated once.
-wire_pack <- function(table) {
+# With `labels` (the chunk's labels, once each), the factor columns whose
+# levels they are travel without them (`labelled`, their numbers), for the
+# session knows them.
+wire_pack <- function(table, labels = NULL) {
   columns <- .Call("ishikor_wire_pack", table, PACKAGE = "ishikor")
   plain <- vapply(columns, is.null, NA)
   columns[plain] <- unclass(table)[plain]
+  levels <- lapply(unclass(table), levels)
+  labelled <- if (!is.null(labels) && length(labels)) {
+    which(vapply(levels, identical, NA, labels))
+  } else integer()
+  levels[labelled] <- list(NULL)
   structure(list(rows = nrow(table), names = names(table), columns = columns,
                  types = vapply(table, typeof, "", USE.NAMES = FALSE),
-                 levels = lapply(unclass(table), levels),
-                 classes = lapply(unclass(table), oldClass)),
+                 levels = levels, classes = lapply(unclass(table), oldClass),
+                 labelled = labelled),
             class = "ishikor_wire")
+}
+
+# A packed table with the levels it was sent without put back: those of
+# its `labelled` columns are the chunk's `labels`, once each.
+relabel_wire <- function(table, labels) {
+  labelled <- unclass(table)$labelled
+  if (!length(labelled)) return(table)
+  table <- unclass(table)
+  table$levels[labelled] <- list(unique(labels[!is.na(labels)]))
+  table$labelled <- integer()
+  structure(table, class = "ishikor_wire")
 }
 
 # The columns of a packed or plain table: list(rows, names, columns (each

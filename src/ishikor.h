@@ -46,6 +46,8 @@ SEXP ishikor_write_file(SEXP text, SEXP path);
 // The paths given to the table-making functions (src/entry/paths.cpp).
 SEXP ishikor_folder_records(SEXP folder, SEXP absolute);
 SEXP ishikor_path_kinds(SEXP paths);
+SEXP ishikor_paths_pack(SEXP paths);
+SEXP ishikor_paths_unpack(SEXP packed);
 // Tables sent from the workers packed, and bound packed (src/entry/wire.cpp).
 SEXP ishikor_wire_bind(SEXP parts, SEXP rows, SEXP types, SEXP maps);
 SEXP ishikor_wire_pack(SEXP columns);

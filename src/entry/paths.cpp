@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -210,6 +211,98 @@ RcppExport SEXP ishikor_folder_records(SEXP folder, SEXP absolute) {
     }
     Rcpp::List out = Rcpp::List::create(Rcpp::Named("files") = names, Rcpp::Named("x") = x,
                                         Rcpp::Named("size") = size);
+    return out;
+  });
+}
+
+// The paths of a chunk as they travel to a worker: one raw vector, so that
+// the call carries a few bytes a path in one piece, not a string object
+// each. The bytes: the prefix all the paths share, a 0; then, for each
+// path, its encoding (1 native, 2 UTF-8, 3 latin1, 4 bytes, 5 NA), the
+// bytes after the prefix and a 0 (no path holds a 0 byte).
+RcppExport SEXP ishikor_paths_pack(SEXP paths) {
+  return ishikor::entry::Guard<false>([&]() -> SEXP {
+    if (TYPEOF(paths) != STRSXP) throw Rcpp::not_compatible("expecting paths");
+    const R_xlen_t n = XLENGTH(paths);
+    std::size_t prefix = std::string::npos;
+    const char* first = nullptr;
+    std::size_t total = 1;
+    for (R_xlen_t i = 0; i < n; ++i) {
+      SEXP s = STRING_ELT(paths, i);
+      if (s == NA_STRING) continue;
+      const char* c = CHAR(s);
+      const std::size_t len = static_cast<std::size_t>(LENGTH(s));
+      total += len + 2;
+      if (first == nullptr) {
+        first = c;
+        prefix = len;
+      } else {
+        std::size_t k = 0;
+        while (k < prefix && k < len && c[k] == first[k]) ++k;
+        prefix = k;
+      }
+    }
+    if (first == nullptr) prefix = 0;
+    total += prefix + 2 * static_cast<std::size_t>(n);
+    std::vector<std::uint8_t> out;
+    out.reserve(total);
+    out.insert(out.end(), first, first + prefix);
+    out.push_back(0);
+    for (R_xlen_t i = 0; i < n; ++i) {
+      SEXP s = STRING_ELT(paths, i);
+      if (s == NA_STRING) {
+        out.push_back(5);
+        out.push_back(0);
+        continue;
+      }
+      const cetype_t ce = Rf_getCharCE(s);
+      out.push_back(ce == CE_UTF8 ? 2 : ce == CE_LATIN1 ? 3 : ce == CE_BYTES ? 4 : 1);
+      const char* c = CHAR(s);
+      out.insert(out.end(), c + prefix, c + LENGTH(s));
+      out.push_back(0);
+    }
+    SEXP raw = Rf_allocVector(RAWSXP, static_cast<R_xlen_t>(out.size()));
+    if (!out.empty()) std::memcpy(RAW(raw), out.data(), out.size());
+    return raw;
+  });
+}
+
+// The paths packed by ishikor_paths_pack(), each string as it was (its
+// bytes and its encoding); an error for bytes it did not write.
+RcppExport SEXP ishikor_paths_unpack(SEXP packed) {
+  return ishikor::entry::Guard<false>([&]() -> SEXP {
+    if (TYPEOF(packed) != RAWSXP) throw Rcpp::not_compatible("expecting packed paths");
+    const char* p = reinterpret_cast<const char*>(RAW(packed));
+    const char* end = p + XLENGTH(packed);
+    const char* zero = static_cast<const char*>(std::memchr(p, 0, static_cast<std::size_t>(end - p)));
+    if (zero == nullptr) throw Rcpp::not_compatible("packed paths are damaged");
+    const std::string prefix(p, zero);
+    // The paths are counted first, then made.
+    R_xlen_t n = 0;
+    for (const char* q = zero + 1; q < end; ++n) {
+      const char* z = static_cast<const char*>(std::memchr(q, 0, static_cast<std::size_t>(end - q)));
+      const unsigned char code = static_cast<unsigned char>(*q);
+      if (z == nullptr || code < 1 || code > 5 || (code == 5 && z != q + 1)) {
+        throw Rcpp::not_compatible("packed paths are damaged");
+      }
+      q = z + 1;
+    }
+    Rcpp::Shield<SEXP> out(Rf_allocVector(STRSXP, n));
+    std::string path = prefix;
+    const char* q = zero + 1;
+    for (R_xlen_t i = 0; i < n; ++i) {
+      const char* z = static_cast<const char*>(std::memchr(q, 0, static_cast<std::size_t>(end - q)));
+      const int code = *q;
+      if (code == 5) {
+        SET_STRING_ELT(out, i, NA_STRING);
+      } else {
+        path.resize(prefix.size());
+        path.append(q + 1, z);
+        const cetype_t ce = code == 2 ? CE_UTF8 : code == 3 ? CE_LATIN1 : code == 4 ? CE_BYTES : CE_NATIVE;
+        SET_STRING_ELT(out, i, Rf_mkCharLenCE(path.data(), static_cast<int>(path.size()), ce));
+      }
+      q = z + 1;
+    }
     return out;
   });
 }

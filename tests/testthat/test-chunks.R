@@ -298,9 +298,9 @@ sized_records <- function(dir, size, n, prefix) {
 
 test_that("moves, boards and game_info through the workers equal the sequential tables", {
   dir <- tempfile("wire-")
-  # Chunks of boards of one size each, and a chunk of files that give no game:
-  # the point factors of the chunks have other levels, and a chunk is all
-  # failures.
+  # Boards of other sizes in each chunk (one a worker), and a call whose
+  # files all give no game: the point factors of the chunks have other
+  # levels, and a chunk may be all failures.
   paths <- c(sized_records(dir, 9L, 20L, "a"),
              vapply(seq_len(20L), function(i) {
                f <- file.path(dir, sprintf("b%03d.sgf", i))
@@ -324,7 +324,7 @@ test_that("moves, boards and game_info through the workers equal the sequential 
   expect_gt(nrow(attr(sequential$moves, "failures")), 20L)
   future::plan(future::multisession, workers = 2L)
   on.exit(future::plan(future::sequential), add = TRUE)
-  expect_gt(length(ns$plan_chunks(ns$as_sources(paths), 2L)), 3L)
+  expect_identical(length(ns$plan_chunks(ns$as_sources(paths), 2L)), 2L)
   expect_identical(run(), sequential)
 })
 
