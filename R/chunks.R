@@ -19,9 +19,10 @@ sequential_plan <- function() inherits(future::plan(), "uniprocess")
 # 4 KB, so that folders of small records also give even chunks); games by
 # count. With `workers` 0 (results written to an output) the chunks depend
 # on the sources alone, so that a call resumed on another plan finds the
-# parts of the first one: about 1 MB or 500 games each. On one core a chunk
-# of paths holds the bytes of some 256 files at least, as chunks of games
-# hold 256 games: a table's typing costs a few milliseconds a chunk. On
+# parts of the first one: about 4 MB each (a folder begun by an older
+# version, cut finer, keeps its own chunks: see folder_sink()). On one core
+# a chunk of paths holds the bytes of some 256 files at least, as chunks of
+# games hold 256 games: a table's typing costs a few milliseconds a chunk. On
 # several workers, a result coming to memory is cut into one chunk a worker
 # (or, past 32 MB a chunk, as many for each worker), each typed once there
 # and sent back in one piece.
@@ -34,7 +35,7 @@ plan_chunks <- function(sources, workers) {
     size[is.na(size)] <- 0
     cost <- pmax(size, 4096)
     total <- sum(cost)
-    target <- if (workers == 0L) 2^20
+    target <- if (workers == 0L) 2^22
               else if (workers > 1L) max(2^16, total / (workers * ceiling(total / (workers * 2^25))))
               else min(8 * 2^20, max(2^16, total / 50, total / n * 256))
     id <- (cumsum(cost) - cost) %/% target
@@ -65,6 +66,7 @@ run_chunks <- function(sources, fn, args = list(), progress = FALSE,
   workers <- if (sequential_plan()) 1L else max(1L, future::nbrOfWorkers())
   sink <- output_sink(output, table, sources, what, args)
   chunks <- plan_chunks(sources, if (is.null(sink)) workers else 0L)
+  if (!is.null(sink$plan)) chunks <- sink$plan(chunks)
   if (!length(chunks)) {
     if (!is.null(sink)) chunks <- list(integer())
     part <- fn(sources$x, sources$labels, args)

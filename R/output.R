@@ -20,7 +20,9 @@ manifest_format <- 1L
 
 # The sink of a call's parts, or NULL without an output: `out` (what the
 # workers need to write parts themselves, NULL when the session writes),
-# `start(chunks)` (the chunks left to do, after the checks), `add(k, part)`
+# `plan(chunks)` (for a folder only: the chunks of a run resumed, as its
+# manifest gives them, else `chunks`), `start(chunks)` (the chunks left to
+# do, after the checks), `add(k, part)`
 # (a part arrived; the small part kept in the session is returned) and
 # `finish(parts)` (every chunk's small part, those of earlier runs read
 # back).
@@ -42,24 +44,31 @@ part_name <- function(k, suffix = "") sprintf("part-%06d%s.rds", as.integer(k), 
 
 # Writes an R object to `path` under a temporary name in the same folder,
 # then renames it, so that `path` is never half written.
-save_atomic <- function(object, path) {
+save_atomic <- function(object, path, compress = TRUE) {
   temporary <- file.path(dirname(path), sprintf(".%s.%d.tmp", basename(path), Sys.getpid()))
   ok <- FALSE
   on.exit(if (!ok) unlink(temporary))
-  saveRDS(object, temporary)
+  saveRDS(object, temporary, compress = compress)
   if (!file.rename(temporary, path)) stop(sprintf("cannot rename '%s' to '%s'", temporary, path))
   ok <- TRUE
   invisible(path)
 }
 
 # Where the work runs: the part's table and notes written to the folder;
-# what returns to the session is small.
+# what returns to the session is small. A table is written packed
+# (wire_pack()) and uncompressed: a few bytes a row, written in a few
+# milliseconds where compressing the plain table takes a hundred times
+# longer for a smaller file. read_parts() reads both forms.
 write_part <- function(part, out, k) {
   value <- part$value
   rows <- if (is.data.frame(value)) nrow(value) else NA_integer_
   small <- list(value = NULL, rows = rows, failures = part$failures, notes = part$notes)
   save_atomic(small, file.path(out$dir, part_name(k, "-notes")))
-  save_atomic(value, file.path(out$dir, part_name(k)))
+  if (is.data.frame(value)) {
+    save_atomic(wire_pack(value), file.path(out$dir, part_name(k)), compress = FALSE)
+  } else {
+    save_atomic(value, file.path(out$dir, part_name(k)))
+  }
   small
 }
 
@@ -71,11 +80,31 @@ folder_sink <- function(folder, sources, what, args) {
   dir <- normalizePath(folder, mustWork = FALSE)
   manifest_path <- file.path(dir, "manifest.rds")
   out <- list(kind = "folder", dir = dir)
+  read_manifest <- function() {
+    if (!file.exists(manifest_path)) return(NULL)
+    tryCatch(suppressWarnings(readRDS(manifest_path)), error = function(e) NULL)
+  }
+  # A folder begun by the same call keeps the chunks its manifest gives,
+  # whichever cut this version of ishikor makes of the same files.
+  plan <- function(chunks) {
+    old <- read_manifest()
+    if (!is.list(old) || !identical(old$format, manifest_format) || !identical(old$what, what) ||
+        !identical(old$args, args) || !identical(old$sources, sources$labels)) {
+      return(chunks)
+    }
+    lengths <- old$chunks
+    if (!is.integer(lengths) || anyNA(lengths) || any(lengths < 1L) ||
+        sum(lengths) != length(sources$labels)) {
+      return(chunks)
+    }
+    last <- cumsum(lengths)
+    Map(function(a, b) a:b, last - lengths + 1L, last)
+  }
   start <- function(chunks) {
     manifest <- list(format = manifest_format, what = what, args = args,
                      sources = sources$labels, chunks = lengths(chunks))
     if (file.exists(manifest_path)) {
-      old <- tryCatch(suppressWarnings(readRDS(manifest_path)), error = function(e) NULL)
+      old <- read_manifest()
       same <- is.list(old) && identical(old[names(manifest)], manifest)
       if (!same) {
         stop_ishikor(sprintf(paste0("the folder '%s' holds the parts of another call ",
@@ -92,7 +121,8 @@ folder_sink <- function(folder, sources, what, args) {
       if (!dir.exists(dir)) {
         stop_ishikor(sprintf("cannot create the folder '%s'", folder), "ishikor_write_error")
       }
-      save_atomic(manifest, manifest_path)
+      # Uncompressed: a manifest of a million paths is written in a blink.
+      save_atomic(manifest, manifest_path, compress = FALSE)
     }
     which(!file.exists(file.path(dir, part_name(seq_along(chunks)))))
   }
@@ -102,7 +132,7 @@ folder_sink <- function(folder, sources, what, args) {
     }
     parts
   }
-  list(out = out, start = start, add = function(k, part) part, finish = finish)
+  list(out = out, plan = plan, start = start, add = function(k, part) part, finish = finish)
 }
 
 manifest_difference <- function(old, new) {
@@ -229,6 +259,11 @@ read_parts <- function(folder, columns = NULL, files = NULL) {
   smalls <- vector("list", length(k))
   for (j in seq_along(k)) {
     v <- readRDS(paths[j])
+    # A packed table is bound packed with the others, unless only some of
+    # its rows or columns are kept.
+    if (inherits(v, "ishikor_wire") && (!is.null(files) || !is.null(columns))) {
+      v <- bind_tables(list(v))
+    }
     if (is.data.frame(v)) {
       if (!is.null(files)) v <- v[as.character(v$file) %in% files, , drop = FALSE]
       if (!is.null(columns)) {

@@ -69,7 +69,7 @@ child_run <- function(what, source, workers) {
     "secs <- as.double(Sys.time() - t0, units = 'secs')",
     "hwm <- as.numeric(sub('[^0-9]*([0-9]+).*', '\\\\1', grep('^VmHWM', readLines('/proc/self/status'), value = TRUE)))",
     "future::plan(future::sequential)",
-    sprintf("rows <- sum(vapply(list.files(%s, pattern = '^part-[0-9]+\\\\.rds$', full.names = TRUE), function(f) NROW(readRDS(f)), 0))",
+    sprintf("rows <- sum(vapply(list.files(%s, pattern = '^part-[0-9]+\\\\.rds$', full.names = TRUE), function(f) { v <- readRDS(f); if (inherits(v, 'ishikor_wire')) v$rows else NROW(v) }, 0))",
             deparse(target)),
     sprintf("bytes <- sum(file.size(list.files(%s, pattern = '^part-[0-9]+\\\\.rds$', full.names = TRUE)))",
             deparse(target)),

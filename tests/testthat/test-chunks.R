@@ -133,6 +133,36 @@ test_that("parts go to a folder, resume where they stopped, and bind back in ord
   expect_length(list.files(out, pattern = "tmp$", all.files = TRUE), 0L)
 })
 
+test_that("a folder begun with other chunks of the same files resumes with its own chunks", {
+  dir <- records_folder(12L)
+  src <- ns$as_sources(dir)
+  whole <- ns$run_chunks(src, size_chunk)$value
+  out <- tempfile("parts-")
+  ns$run_chunks(src, size_chunk, output = out, what = "sizes")
+  # As an older version cutting finer would have left it: a chunk a file,
+  # the first three done.
+  manifest <- readRDS(file.path(out, "manifest.rds"))
+  expect_lt(length(manifest$chunks), 12L)
+  unlink(list.files(out, pattern = "^part-", full.names = TRUE))
+  manifest$chunks <- rep(1L, 12L)
+  saveRDS(manifest, file.path(out, "manifest.rds"))
+  for (k in 1:3) ns$write_part(size_chunk(src$x[k], src$labels[k], list()), list(dir = out), k)
+  # The first as older versions wrote tables: plain and compressed.
+  saveRDS(size_chunk(src$x[1L], src$labels[1L], list())$value, file.path(out, ns$part_name(1L)))
+  before <- file.mtime(file.path(out, ns$part_name(1L)))
+  ns$run_chunks(src, size_chunk, output = out, what = "sizes")
+  expect_length(list.files(out, pattern = "^part-[0-9]+\\.rds$"), 12L)
+  expect_identical(file.mtime(file.path(out, ns$part_name(1L))), before)
+  expect_identical(as.character(read_parts(out)$file), as.character(whole$file))
+  expect_identical(read_parts(out)$size, whole$size)
+  expect_identical(read_parts(out, files = src$labels[c(1L, 5L)])$size, whole$size[c(1L, 5L)])
+  # Chunks that do not cover the files are not taken: the call is refused.
+  manifest$chunks <- rep(1L, 11L)
+  saveRDS(manifest, file.path(out, "manifest.rds"))
+  expect_error(ns$run_chunks(src, size_chunk, output = out, what = "sizes"),
+               "other chunks", class = "ishikor_argument_error")
+})
+
 test_that("a folder holding another call's parts, or other files, is refused", {
   dir <- records_folder(10L)
   src <- ns$as_sources(dir)
