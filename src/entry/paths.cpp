@@ -132,8 +132,11 @@ RcppExport SEXP ishikor_folder_records(SEXP folder, SEXP absolute) {
       long parent;  // index in `seen` of the folder holding it, -1 for the top
     };
     std::vector<Folder> seen;
-    std::vector<std::string> files;  // below the top folder, "/a/b.sgf"
-    std::vector<double> sizes;
+    struct Found {
+      std::string file;  // below the top folder, "/a/b.sgf"
+      double size;       // -1 while not known
+    };
+    std::vector<Found> files;
     const std::string top = R_ExpandFileName(Rf_translateChar(STRING_ELT(folder, 0)));
     const std::string top_x = Rf_translateChar(STRING_ELT(absolute, 0));
     struct stat st;
@@ -175,8 +178,7 @@ RcppExport SEXP ishikor_folder_records(SEXP folder, SEXP absolute) {
           continue;
         }
         if (!RecordName(name)) continue;
-        files.push_back(below + "/" + name);
-        sizes.push_back(known ? static_cast<double>(es.st_size) : -1.0);
+        files.push_back({below + "/" + name, known ? static_cast<double>(es.st_size) : -1.0});
       }
       closedir(d);
       if ((next & 255) == 255) Rcpp::checkUserInterrupt();
@@ -186,28 +188,37 @@ RcppExport SEXP ishikor_folder_records(SEXP folder, SEXP absolute) {
     ishikor::entry::ShareOut((files.size() + per_task - 1) / per_task, 8, [&](std::size_t t) {
       const std::size_t to = std::min(files.size(), (t + 1) * per_task);
       for (std::size_t i = t * per_task; i < to; ++i) {
-        if (sizes[i] >= 0) continue;
+        Found& f = files[i];
+        if (f.size >= 0) continue;
         struct stat fs;
-        sizes[i] = stat((top + files[i]).c_str(), &fs) == 0 ? static_cast<double>(fs.st_size) : NA_REAL;
+        f.size = stat((top + f.file).c_str(), &fs) == 0 ? static_cast<double>(fs.st_size) : NA_REAL;
       }
     });
     // Sorted by their bytes, as order(method = "radix") sorts them in the C
-    // locale (they all begin with the folder).
-    std::vector<std::size_t> order(files.size());
-    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::sort(order.begin(), order.end(),
-              [&](std::size_t a, std::size_t b) { return files[a] < files[b]; });
+    // locale (they all begin with the folder). The entries themselves are
+    // sorted, short names held in place, not an order through them.
+    std::sort(files.begin(), files.end(), [](const Found& a, const Found& b) { return a.file < b.file; });
     const R_xlen_t n = static_cast<R_xlen_t>(files.size());
     Rcpp::Shield<SEXP> names(Rf_allocVector(STRSXP, n));
     Rcpp::Shield<SEXP> x(Rf_allocVector(STRSXP, n));
     Rcpp::Shield<SEXP> size(Rf_allocVector(REALSXP, n));
+    std::string path = top;
+    std::string path_x = top_x;
     for (R_xlen_t i = 0; i < n; ++i) {
-      const std::size_t o = order[static_cast<std::size_t>(i)];
-      SEXP name = NativeString(top + files[o]);
+      const Found& f = files[static_cast<std::size_t>(i)];
+      path.resize(top.size());
+      path += f.file;
+      SEXP name = NativeString(path);
       SET_STRING_ELT(names, i, name);
       // A folder given by its absolute path: the paths are their names.
-      SET_STRING_ELT(x, i, top == top_x ? name : NativeString(top_x + files[o]));
-      REAL(size)[i] = sizes[o];
+      if (top == top_x) {
+        SET_STRING_ELT(x, i, name);
+      } else {
+        path_x.resize(top_x.size());
+        path_x += f.file;
+        SET_STRING_ELT(x, i, NativeString(path_x));
+      }
+      REAL(size)[i] = f.size;
     }
     Rcpp::List out = Rcpp::List::create(Rcpp::Named("files") = names, Rcpp::Named("x") = x,
                                         Rcpp::Named("size") = size);

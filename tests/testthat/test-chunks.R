@@ -83,6 +83,29 @@ test_that("relative paths are read right by workers started elsewhere", {
   expect_false(anyNA(r$value$size))
 })
 
+test_that("paths travel to the workers packed and come back as they were", {
+  latin <- iconv("/data/go/\u00e9t\u00e9.sgf", "UTF-8", "latin1")
+  bytes <- "/data/go/\xff.sgf"
+  Encoding(bytes) <- "bytes"
+  x <- c("/data/go/a.sgf", "/data/go/b/c.sgf", NA, "", "/data/go/a.sgf", "/dat",
+         enc2utf8("/data/go/\u00e9.sgf"), "relative.sgf", latin, bytes)
+  back <- ns$landed_paths(ns$ship_paths(x))
+  expect_identical(back, x)
+  expect_identical(Encoding(back), Encoding(x))
+  for (y in list(character(), NA_character_, "", c("/same", "/same"))) {
+    expect_identical(ns$landed_paths(ns$ship_paths(y)), y)
+  }
+  # The folder all the paths share travels once.
+  many <- sprintf("/a/long/folder/of/go/records/%05d.sgf", 1:1000)
+  expect_lt(length(ns$ship_paths(many)), 12L * 1000L)
+  expect_identical(ns$landed_paths(ns$ship_paths(many)), many)
+  # Bytes it did not write are an error, not a crash.
+  for (bad in list(raw(), as.raw(c(0x2f, 0x61)), as.raw(c(0, 9, 0x61, 0)),
+                   as.raw(c(0, 1, 0x61)), as.raw(c(0, 5, 0x61, 0)), as.raw(c(0, 0)))) {
+    expect_error(ns$landed_paths(bad), "damaged")
+  }
+})
+
 test_that("tables bind with their factor levels joined, whatever the chunks", {
   a <- ns$new_frame(list(f = factor(c("x", "y")), n = 1:2, d = as.Date(c("2020-01-01", NA))))
   b <- ns$new_frame(list(f = factor(c("z", "x")), n = 3:4, d = as.Date(c(NA, "2021-05-06"))))
