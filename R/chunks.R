@@ -29,6 +29,9 @@ sequential_plan <- function() inherits(future::plan(), "uniprocess")
 plan_chunks <- function(sources, workers) {
   n <- source_count(sources)
   if (!n) return(list())
+  # No more chunks than sources, whatever number of workers a plan claims
+  # (some claim infinitely many).
+  workers <- min(workers, n)
   if (sources$kind == "paths") {
     size <- sources$size
     if (is.null(size)) size <- file.size(sources$x)

@@ -378,6 +378,9 @@ test_that("moves, boards and game_info through the workers equal the sequential 
   future::plan(future::multisession, workers = 2L)
   on.exit(future::plan(future::sequential), add = TRUE)
   expect_identical(length(ns$plan_chunks(ns$as_sources(paths), 2L)), 2L)
+  for (workers in c(3L, 500L, Inf)) {
+    expect_identical(unlist(ns$plan_chunks(ns$as_sources(paths), workers)), seq_along(paths))
+  }
   expect_identical(run(), sequential)
 })
 
