@@ -694,34 +694,45 @@ class Replay {
       }
     }
     if (active) close();
-    // The continuation of each hit: the first later move inside its placement.
-    for (std::size_t h = first_hit; h < hits.size(); ++h) {
+    // The continuation of each hit: the first later move inside its
+    // placement. The hits are taken from the last, the moves after the
+    // hit's marking their points (next_[point]: the first such move, from
+    // 1; 0 none), so that a hit looks at its cells alone.
+    const std::size_t all = hits.size();
+    for (std::vector<int>* col : {&hits.next_move, &hits.next_color, &hits.next_x, &hits.next_y,
+                                  &hits.next_cell_x, &hits.next_cell_y}) {
+      col->resize(all, 0);
+    }
+    next_.assign(cells, 0);
+    std::size_t j = moves_.size();
+    for (std::size_t h = all; h-- > first_hit;) {
+      for (const auto from = static_cast<std::size_t>(hits.move[h]); j > from;) {
+        --j;
+        const int mx = (moves_[j] & 63) - 1, my = (moves_[j] >> 6 & 63) - 1;
+        if (mx >= 0 && mx < size && my >= 0 && my < size) {
+          next_[static_cast<std::size_t>(my * size + mx)] = static_cast<int>(j) + 1;
+        }
+      }
       const Placed& p = place_[static_cast<std::size_t>(hit_place_[h - first_hit])];
       const Variant& v = *p.variant;
-      int found = 0;
-      for (std::size_t j = static_cast<std::size_t>(hits.move[h]); j < moves_.size(); ++j) {
-        const int mx = (moves_[j] & 63) - 1, my = (moves_[j] >> 6 & 63) - 1;
-        if (mx >= p.ox && mx < p.ox + v.w && my >= p.oy && my < p.oy + v.h) {
-          found = static_cast<int>(j) + 1;
-          int a = mx - p.ox, b = my - p.oy;
-          if (v.symmetry & kFlipX) a = v.w - 1 - a;
-          if (v.symmetry & kFlipY) b = v.h - 1 - b;
-          if (v.symmetry & kTranspose) std::swap(a, b);
-          hits.next_move.push_back(found);
-          hits.next_color.push_back(moves_[j] >> 12 & 3);
-          hits.next_x.push_back(mx + 1);
-          hits.next_y.push_back(my + 1);
-          hits.next_cell_x.push_back(a + 1);
-          hits.next_cell_y.push_back(b + 1);
-          break;
-        }
+      unsigned found = 0;  // as unsigned: 0 (none) above every move
+      for (int b = 0; b < v.h; ++b) {
+        const int* row = next_.data() + static_cast<std::size_t>((p.oy + b) * size + p.ox);
+        for (int a = 0; a < v.w; ++a) found = std::min(found - 1, static_cast<unsigned>(row[a]) - 1) + 1;
       }
-      if (!found) {
-        for (std::vector<int>* col : {&hits.next_move, &hits.next_color, &hits.next_x, &hits.next_y,
-                                      &hits.next_cell_x, &hits.next_cell_y}) {
-          col->push_back(0);
-        }
-      }
+      if (!found) continue;
+      const int move = moves_[found - 1];
+      const int mx = (move & 63) - 1, my = (move >> 6 & 63) - 1;
+      int a = mx - p.ox, b = my - p.oy;
+      if (v.symmetry & kFlipX) a = v.w - 1 - a;
+      if (v.symmetry & kFlipY) b = v.h - 1 - b;
+      if (v.symmetry & kTranspose) std::swap(a, b);
+      hits.next_move[h] = static_cast<int>(found);
+      hits.next_color[h] = move >> 12 & 3;
+      hits.next_x[h] = mx + 1;
+      hits.next_y[h] = my + 1;
+      hits.next_cell_x[h] = a + 1;
+      hits.next_cell_y[h] = b + 1;
     }
   }
 
@@ -749,7 +760,7 @@ class Replay {
   std::vector<Placed> place_;
   std::vector<std::size_t> start_, rest_, fill_, fill_rest_;
   std::vector<std::uint32_t> watch_;
-  std::vector<int> unmet_, cover_, touched_, found_, moves_, hit_place_;
+  std::vector<int> unmet_, cover_, touched_, found_, moves_, hit_place_, next_;
   std::vector<unsigned char> board_, matched_, stamp_;
 };
 
