@@ -111,7 +111,7 @@ constexpr int kLanes = 4;
 // Windows ORed into one group on the fly: a group that lets no placement
 // through spares the test of each of its windows.
 constexpr std::size_t kGroup = 4;
-constexpr std::size_t kGroupLanes = 4;
+constexpr std::size_t kGroupLanes = 12;
 // Room after each block of bit boards copied for the filter: the lanes past
 // the last line of a block read there (and hold no bit).
 constexpr std::size_t kPad = 8 * kLanes;
