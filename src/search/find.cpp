@@ -104,12 +104,16 @@ struct Placement {
 // the row offsets allowed as bits), a lane of an offset not allowed
 // holding no bit. On boards that pair black and white in one word
 // (search.h) a variant and the same with its colours reversed are one
-// probe, the one in bits 0 to 31, the other in 32 to 63. The lanes are
-// plain loops that the compiler turns into vector instructions where it
-// can.
+// probe, the one in bits 0 to 31, the other in 32 to 63. The lanes are a
+// vector type of the compiler (Lanes); on x86-64 the loops over them are
+// built twice, for AVX2 and for any machine, the one to run chosen when the
+// library is loaded.
 constexpr int kLanes = 4;
 // Windows ORed into one group on the fly: a group that lets no placement
-// through spares the test of each of its windows.
+// through spares the test of each of its windows. ORing them costs about
+// the tests of a few lanes, so a game whose bit boards keep fewer lanes
+// than kGroupLanes (a corner pattern keeps at most eight) has its windows
+// tested alone.
 constexpr std::size_t kGroup = 4;
 constexpr std::size_t kGroupLanes = 12;
 // Room after each block of bit boards copied for the filter: the lanes past
@@ -335,7 +339,7 @@ struct Kept {
 };
 
 // The probes of `plan` that the game's bit boards (`boards`, copied with
-// kPad bytes after them) let through, as rows of offsets.
+// kPad bytes after them) let through, as rows of offsets; false when none.
 #if defined(__GNUC__) && defined(__x86_64__) && defined(__linux__)
 __attribute__((target_clones("avx2", "default")))
 #endif
