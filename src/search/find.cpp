@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -95,33 +96,56 @@ struct Placement {
   int variant, ox, oy;
 };
 
-// One offset of one variant along one direction, as the filter reads it:
-// by rows (a row offset, the column offsets allowed as bits) or by columns
-// (a column offset, the row offsets allowed as bits). On boards that pair
-// black and white in one word (search.h) a variant and the same with its
-// colours reversed are one probe, the one in bits 0 to 31, the other in 32
-// to 63. Its cells, in Plan::cells: its stones as the game's bit boards
-// have them, then its stones and its empty cells as the window boards have
-// them.
+// The filter reads kLanes neighbouring offsets of a variant along one
+// direction at once, one 64-bit word each (lines of a bit board are 8
+// bytes apart, so the words of neighbouring offsets are too): a probe is a
+// variant and the lanes by rows (lane k: row offset `offset` + k, the
+// column offsets allowed as bits) or by columns (lane k: a column offset,
+// the row offsets allowed as bits), a lane of an offset not allowed
+// holding no bit. On boards that pair black and white in one word
+// (search.h) a variant and the same with its colours reversed are one
+// probe, the one in bits 0 to 31, the other in 32 to 63. The lanes are a
+// vector type of the compiler (Lanes); on x86-64 the loops over them are
+// built twice, for AVX2 and for any machine, the one to run chosen when the
+// library is loaded.
+constexpr int kLanes = 4;
+// Windows ORed into one group on the fly: a group that lets no placement
+// through spares the test of each of its windows. ORing them costs about
+// the tests of a few lanes, so a game whose bit boards keep fewer lanes
+// than kGroupLanes (a corner pattern keeps at most eight) has its windows
+// tested alone.
+constexpr std::size_t kGroup = 4;
+constexpr std::size_t kGroupLanes = 12;
+// Room after each block of bit boards copied for the filter: the lanes past
+// the last line of a block read there (and hold no bit).
+constexpr std::size_t kPad = 8 * kLanes;
+
 struct Cell {
-  std::uint32_t at;  // where its word starts
+  std::uint32_t at;  // where its word starts, for offset 0
   int rotate;        // 32 for a white stone in a pair of words: white in bits 0 to 31
   int shift;         // that brings the cell's offset to bit 0
 };
 
 struct Probe {
-  std::uint64_t mask;
-  int variant, high;  // high: the variant of bits 32 to 63, or -1
-  int offset;
-  bool columns;
-  std::size_t first, window;  // its stones in Plan::stones, its cells in Plan::cells
-  int stones, empty;
+  std::uint64_t mask[kLanes];
+  int variant, offset;
+  bool columns, single;  // single: the first lane alone holds bits
+};
+
+// Per variant (the one of bits 0 to 31 on paired boards): its stones as
+// the game's bit boards have them (by rows or columns, as its probes),
+// then its stones and its empty cells as the window boards have them (by
+// rows), in Plan::cells.
+struct Shape {
+  std::size_t first = 0, window = 0;
+  int stones = 0, empty = 0;
 };
 
 struct Plan {
-  bool built = false;
+  bool built = false, paired = false;
   std::vector<Probe> probes;
-  std::vector<Cell> stones, cells;
+  std::vector<Shape> shapes;
+  std::vector<Cell> cells;
   std::vector<std::uint64_t> ox_mask;        // per variant: allowed column offsets
   std::vector<std::vector<int>> oys;         // per variant: allowed row offsets
   std::vector<std::vector<int>> id;          // per variant: [oy * size + ox] -> placement, -1
@@ -178,8 +202,9 @@ void BuildPlan(const std::vector<Variant>& variants, int size, Plan& plan) {
     }
   }
   // Paired boards: the variants as given carry those reversed along.
-  const bool paired = Paired(size) && nv == 16;
-  for (std::size_t v = 0; v < (paired ? 8 : nv); ++v) {
+  plan.paired = Paired(size) && nv == 16;
+  plan.shapes.assign(nv, Shape{});
+  for (std::size_t v = 0; v < (plan.paired ? 8 : nv); ++v) {
     if (plan.id[v].empty()) continue;
     const Variant& var = variants[v];
     std::vector<int> oxs;
@@ -191,149 +216,312 @@ void BuildPlan(const std::vector<Variant>& variants, int size, Plan& plan) {
     // By columns when there are fewer column offsets than row offsets.
     const bool columns = oxs.size() < plan.oys[v].size();
     const std::uint64_t mask = columns ? oy_mask : plan.ox_mask[v];
-    for (const int offset : columns ? oxs : plan.oys[v]) {
-      Probe probe{paired ? mask | mask << 32 : mask, static_cast<int>(v), paired ? static_cast<int>(v) + 8 : -1,
-                  offset, columns, plan.stones.size(), plan.cells.size(),
-                  static_cast<int>(var.black.size() + var.white.size()), static_cast<int>(var.empty.size())};
-      // Window boards are rows only: the cells of a probe by columns are
-      // those of row offset 0, moved to the row offsets that pass.
-      auto add = [&](const std::vector<std::pair<int, int>>& list, int colour, bool window) {
-        for (const auto& [a, b] : list) {
-          const int rotate = colour == 1 && Paired(size) ? 32 : 0;
-          if (window) {
-            const auto line = static_cast<std::size_t>((columns ? 0 : offset) + b);
-            plan.cells.push_back(Cell{static_cast<std::uint32_t>(WindowAt(size, colour, line)), rotate, a});
-          } else {
-            const auto line = static_cast<std::size_t>(offset + (columns ? a : b));
-            plan.stones.push_back(Cell{static_cast<std::uint32_t>(BoardAt(size, columns, colour, line)),
-                                       rotate, columns ? b : a});
-          }
+    Shape& shape = plan.shapes[v];
+    auto add = [&](const std::vector<std::pair<int, int>>& list, int colour, bool window) {
+      for (const auto& [a, b] : list) {
+        const int rotate = colour == 1 && Paired(size) ? 32 : 0;
+        if (window) {
+          plan.cells.push_back(Cell{static_cast<std::uint32_t>(WindowAt(size, colour, static_cast<std::size_t>(b))),
+                                    rotate, a});
+        } else {
+          const auto line = static_cast<std::size_t>(columns ? a : b);
+          plan.cells.push_back(Cell{static_cast<std::uint32_t>(BoardAt(size, columns, colour, line)), rotate,
+                                    columns ? b : a});
         }
-      };
-      for (const bool window : {false, true}) {
-        add(var.black, 0, window);
-        add(var.white, 1, window);
       }
-      add(var.empty, 2, true);
+    };
+    shape.first = plan.cells.size();
+    add(var.black, 0, false);
+    add(var.white, 1, false);
+    shape.window = plan.cells.size();
+    add(var.black, 0, true);
+    add(var.white, 1, true);
+    add(var.empty, 2, true);
+    shape.stones = static_cast<int>(var.black.size() + var.white.size());
+    shape.empty = static_cast<int>(var.empty.size());
+    const std::vector<int>& offsets = columns ? oxs : plan.oys[v];
+    for (std::size_t i = 0; i < offsets.size();) {
+      Probe probe{{0, 0, 0, 0}, static_cast<int>(v), offsets[i], columns, true};
+      for (; i < offsets.size() && offsets[i] < probe.offset + kLanes; ++i) {
+        probe.mask[offsets[i] - probe.offset] = plan.paired ? mask | mask << 32 : mask;
+        probe.single = offsets[i] == probe.offset;
+      }
       plan.probes.push_back(probe);
     }
   }
 }
 
-inline std::uint64_t Stone(const unsigned char* boards, const Cell& c) {
-  std::uint64_t w;
-  std::memcpy(&w, boards + c.at, 8);
-  return (w >> c.rotate | w << ((64 - c.rotate) & 63)) >> c.shift;
-}
+// The helpers of the filter are inlined into each build of its loops (for
+// the vector instructions of the machine, see GameProbes).
+#if defined(__GNUC__)
+#define ISHIKOR_LANES inline __attribute__((always_inline))
+#else
+#define ISHIKOR_LANES inline
+#endif
 
-// The offsets of `m` that stones allow: an and of their words, shifted; the
-// first four at once, then four at a time between looks at the mask (an
-// early end is a branch the processor cannot foresee, a few more ands are
-// not).
-inline std::uint64_t Stones(std::uint64_t m, const Cell* cells, int n, const unsigned char* boards) {
-  const int head = std::min(n, 4);
-  for (int j = 0; j < head; ++j) m &= Stone(boards, cells[j]);
-  for (int k = head; k < n && m; k += 4) {
-    const int end = std::min(n, k + 4);
-    for (int j = k; j < end; ++j) m &= Stone(boards, cells[j]);
+// Four 64-bit lanes: a vector of the compiler where it has them (GCC and
+// Clang, on any machine), else an array.
+#if defined(__GNUC__)
+typedef std::uint64_t Lanes __attribute__((vector_size(8 * kLanes)));
+typedef std::uint32_t Halves __attribute__((vector_size(4 * kLanes)));
+#define ISHIKOR_WIDEN(e) __builtin_convertvector(e, Lanes)
+#else
+struct Lanes {
+  std::uint64_t v[kLanes];
+  std::uint64_t& operator[](int k) { return v[k]; }
+  std::uint64_t operator[](int k) const { return v[k]; }
+};
+struct Halves {
+  std::uint32_t v[kLanes];
+};
+#define ISHIKOR_WIDEN(e) (Lanes{{(e).v[0], (e).v[1], (e).v[2], (e).v[3]}})
+inline Lanes operator&(Lanes a, Lanes b) { for (int k = 0; k < kLanes; ++k) a.v[k] &= b.v[k]; return a; }
+inline Lanes operator|(Lanes a, Lanes b) { for (int k = 0; k < kLanes; ++k) a.v[k] |= b.v[k]; return a; }
+inline Lanes operator>>(Lanes a, int s) { for (int k = 0; k < kLanes; ++k) a.v[k] >>= s; return a; }
+inline Lanes operator<<(Lanes a, int s) { for (int k = 0; k < kLanes; ++k) a.v[k] <<= s; return a; }
+inline Lanes& operator&=(Lanes& a, Lanes b) { return a = a & b; }
+#endif
+
+// A probe that uses its first lane alone is tested as one word (L a
+// std::uint64_t), else as Lanes.
+template <class L>
+ISHIKOR_LANES void Load(L& w, const void* p) { std::memcpy(&w, p, sizeof w); }
+ISHIKOR_LANES bool Any(std::uint64_t m) { return m != 0; }
+ISHIKOR_LANES bool Any(const Lanes& m) { return (m[0] | m[1] | m[2] | m[3]) != 0; }
+ISHIKOR_LANES std::uint64_t Lane(std::uint64_t m, int) { return m; }
+ISHIKOR_LANES std::uint64_t Lane(const Lanes& m, int k) { return m[k]; }
+
+// Ands the word of one cell into each lane: words 8 bytes apart from `p`,
+// or (kEmpty on paired boards) the 32-bit empty words 4 bytes apart, as a
+// pair of the same.
+template <bool kEmpty, class L>
+ISHIKOR_LANES void AndCell(L& m, const unsigned char* p, const Cell& c) {
+  L w;
+  if (!kEmpty) {
+    Load(w, p);
+    if (c.rotate) w = w >> 32 | w << 32;
+  } else if constexpr (std::is_same<L, std::uint64_t>::value) {
+    std::uint32_t e;
+    std::memcpy(&e, p, sizeof e);
+    w = static_cast<std::uint64_t>(e) << 32 | e;
+  } else {
+    Halves e;
+    std::memcpy(&e, p, sizeof e);
+    w = ISHIKOR_WIDEN(e);
+    w = w << 32 | w;
   }
-  return m;
+  m &= w >> c.shift;
 }
 
-// The offsets of `m` that empty cells allow.
-template <bool kPaired>
-inline std::uint64_t Empty(std::uint64_t m, const Cell* cells, int n, const unsigned char* boards) {
-  for (int k = 0; k < n && m; k += 4) {
+// The offsets of `m` that `n` cells allow, from `base` (the block of boards
+// moved to the first lane's line): the first four at once, then four at a
+// time between looks at the lanes (an early end is a branch the processor
+// cannot foresee, a few more ands are not).
+template <bool kEmpty, class L>
+ISHIKOR_LANES void AndCells(L& m, const Cell* cells, int n, const unsigned char* base) {
+  const int head = std::min(n, 4);
+  for (int j = 0; j < head; ++j) AndCell<kEmpty>(m, base + cells[j].at, cells[j]);
+  for (int k = head; k < n && Any(m); k += 4) {
     const int end = std::min(n, k + 4);
-    for (int j = k; j < end; ++j) {
-      std::uint64_t w;
-      if (kPaired) {
-        std::uint32_t e;
-        std::memcpy(&e, boards + cells[j].at, 4);
-        w = static_cast<std::uint64_t>(e) << 32 | e;
-      } else {
-        std::memcpy(&w, boards + cells[j].at, 8);
+    for (int j = k; j < end; ++j) AndCell<kEmpty>(m, base + cells[j].at, cells[j]);
+  }
+}
+
+// What a filter keeps of one game: per variant (as probes name them) and
+// row offset, the column offsets its placements may take (bits 32 to 63:
+// the variant reversed, on paired boards), and the variants with any.
+struct Kept {
+  std::vector<std::uint64_t> rows;  // (size + kLanes) words per variant
+  std::vector<std::uint64_t> set;   // per variant: its rows that hold bits
+  std::vector<int> variants;
+  std::size_t stride = 0, lanes = 0;
+  int size = 0;
+};
+
+// The probes of `plan` that the game's bit boards (`boards`, copied with
+// kPad bytes after them) let through, as rows of offsets; false when none.
+#if defined(__GNUC__) && defined(__x86_64__) && defined(__linux__)
+__attribute__((target_clones("avx2", "default")))
+#endif
+bool GameProbes(const Plan& plan, int size, const unsigned char* boards, Kept& kept) {
+  const std::size_t nv = plan.shapes.size();
+  if (kept.size != size) {
+    kept.size = size;
+    kept.stride = static_cast<std::size_t>(size + kLanes);
+    kept.rows.assign(nv * kept.stride, 0);
+    kept.set.assign(nv, 0);
+  } else {
+    for (const int v : kept.variants) {
+      std::uint64_t* rows = kept.rows.data() + static_cast<std::size_t>(v) * kept.stride;
+      for (std::uint64_t& set = kept.set[static_cast<std::size_t>(v)]; set; set &= set - 1) {
+        rows[__builtin_ctzll(set)] = 0;
       }
-      m &= w >> cells[j].shift;
     }
   }
-  return m;
+  kept.variants.clear();
+  const Cell* cells = plan.cells.data();
+  const bool paired = plan.paired;
+  for (const Probe& probe : plan.probes) {
+    const Shape& shape = plan.shapes[static_cast<std::size_t>(probe.variant)];
+    const unsigned char* base = boards + 8 * static_cast<std::size_t>(probe.offset);
+    Lanes m;
+    if (probe.single) {
+      std::uint64_t one = probe.mask[0];
+      AndCells<false>(one, cells + shape.first, shape.stones, base);
+      if (!one) continue;
+      m = Lanes{one, 0, 0, 0};
+    } else {
+      Load(m, probe.mask);
+      AndCells<false>(m, cells + shape.first, shape.stones, base);
+      if (!Any(m)) continue;
+    }
+    std::uint64_t* rows = kept.rows.data() + static_cast<std::size_t>(probe.variant) * kept.stride;
+    if (kept.variants.empty() || kept.variants.back() != probe.variant) kept.variants.push_back(probe.variant);
+    std::uint64_t& set = kept.set[static_cast<std::size_t>(probe.variant)];
+    for (int k = 0; k < kLanes; ++k) {
+      if (!probe.columns) {
+        rows[probe.offset + k] |= m[k];
+        if (m[k]) set |= std::uint64_t{1} << (probe.offset + k);
+        continue;
+      }
+      const std::uint64_t ox = std::uint64_t{1} << (probe.offset + k);
+      for (std::uint64_t bits = m[k]; bits; bits &= bits - 1) {
+        int bit = __builtin_ctzll(bits);
+        std::uint64_t at = ox;
+        if (paired && bit >= 32) {
+          bit -= 32;
+          at <<= 32;
+        }
+        rows[bit] |= at;
+        set |= std::uint64_t{1} << bit;
+      }
+    }
+  }
+  // The tests of lanes a window takes (as Candidates walks the rows).
+  kept.lanes = 0;
+  for (const int v : kept.variants) {
+    for (std::uint64_t left = kept.set[static_cast<std::size_t>(v)]; left; ++kept.lanes) {
+      left &= ~(std::uint64_t{(1u << kLanes) - 1} << __builtin_ctzll(left));
+    }
+  }
+  return !kept.variants.empty();
 }
 
-// The probes of `plan` that the game's bit boards let through, with the
-// offsets they allow (appended whatever the mask, counted when not empty:
-// whether a probe passes is no branch).
-void GameProbes(const Plan& plan, const unsigned char* boards,
-                std::vector<std::pair<std::size_t, std::uint64_t>>& out) {
-  if (out.size() <= plan.probes.size()) out.resize(plan.probes.size() + 1);
-  std::size_t count = 0;
-  const Cell* cells = plan.stones.data();
-  for (std::size_t p = 0; p < plan.probes.size(); ++p) {
-    const Probe& probe = plan.probes[p];
-    const std::uint64_t m = Stones(probe.mask, cells + probe.first, probe.stones, boards);
-    out[count] = {p, m};
-    count += m != 0;
+// The lanes of `m` that the cells of `shape` allow in the block of boards
+// `boards`, for the rows oy to oy + kLanes - 1.
+template <class L>
+ISHIKOR_LANES void WindowTest(L& m, const Plan& plan, const Shape& shape, bool paired,
+                              const unsigned char* boards, std::size_t oy) {
+  const Cell* cells = plan.cells.data() + shape.window;
+  AndCells<false>(m, cells, shape.stones, boards + 8 * oy);
+  if (!Any(m) || !shape.empty) return;
+  if (paired) {
+    AndCells<true>(m, cells + shape.stones, shape.empty, boards + 4 * oy);
+  } else {
+    AndCells<false>(m, cells + shape.stones, shape.empty, boards + 8 * oy);
   }
-  out[count] = {0, 0};  // the end
+}
+
+// The lanes of rows oy to oy + kLanes - 1 of `variant` (or of row oy alone,
+// with L a word) tested on the groups and the windows of a game, as
+// Candidates does.
+template <class L>
+ISHIKOR_LANES void TestRows(const Plan& plan, int size, const unsigned char* windows, std::size_t stride,
+                            const unsigned char* groups, std::size_t count, int variant,
+                            const std::uint64_t* rows, std::size_t oy, std::vector<int>& out,
+                            std::vector<char>& pass, std::vector<char>& seen) {
+  const std::size_t group_stride = WindowBytes(size) + kPad;
+  const bool paired = plan.paired, layout = Paired(size);
+  const Shape& shape = plan.shapes[static_cast<std::size_t>(variant)];
+  const int lanes = sizeof(L) / 8;
+  for (std::size_t g = 0; g * kGroup < count; ++g) {
+    L m;
+    Load(m, rows + oy);
+    if (groups) {
+      WindowTest(m, plan, shape, layout, groups + g * group_stride, oy);
+      if (!Any(m)) continue;
+    }
+    for (std::size_t w = g * kGroup; w < std::min(count, (g + 1) * kGroup); ++w) {
+      L n = m;
+      WindowTest(n, plan, shape, layout, windows + w * stride, oy);
+      if (!Any(n)) continue;
+      pass[w] = 1;
+      for (int k = 0; k < lanes; ++k) {
+        for (std::uint64_t bits = Lane(n, k); bits; bits &= bits - 1) {
+          int bit = __builtin_ctzll(bits);
+          int v = variant;
+          if (paired && bit >= 32) {
+            v += 8;
+            bit -= 32;
+          }
+          const int at = plan.id[static_cast<std::size_t>(v)][(oy + static_cast<std::size_t>(k)) *
+                                                               static_cast<std::size_t>(size) +
+                                                           static_cast<std::size_t>(bit)];
+          if (at >= 0 && !seen[static_cast<std::size_t>(at)]) {
+            seen[static_cast<std::size_t>(at)] = 1;
+            out.push_back(at);
+          }
+        }
+      }
+    }
+  }
 }
 
 // The placements the window boards allow of those the game's let through,
 // in placement order, and whether each window lets some through (`seen`:
-// a mark per placement, all clear before and after).
-template <bool kPaired>
-void Candidates(const Plan& plan, int size, const unsigned char* windows, std::size_t count,
-                const std::vector<std::pair<std::size_t, std::uint64_t>>& probes,
-                std::vector<int>& out, std::vector<char>& pass, std::vector<char>& seen) {
+// a mark per placement, all clear before and after). `windows`: the
+// game's window boards, `stride` bytes apart, with at least kPad bytes
+// after the last; `groups`: their groups of kGroup ORed, each with kPad
+// bytes after it, or null (then every window is tested).
+#if defined(__GNUC__) && defined(__x86_64__) && defined(__linux__)
+__attribute__((target_clones("avx2", "default")))
+#endif
+void Candidates(const Plan& plan, int size, const unsigned char* windows, std::size_t stride,
+                const unsigned char* groups, std::size_t count, const Kept& kept, std::vector<int>& out,
+                std::vector<char>& pass, std::vector<char>& seen) {
   out.clear();
   pass.assign(count, 0);
   if (seen.size() < plan.placements.size()) seen.assign(plan.placements.size(), 0);
-  const std::size_t bytes = WindowBytes(size);
-  // The row offset oy and its column offsets `mask`, the probe's cells
-  // moved down by `down` rows.
-  auto test = [&](const Probe& probe, std::uint64_t mask, int oy, std::size_t down) {
-    const Cell* stones = plan.cells.data() + probe.window;
-    const std::size_t stone_down = 8 * down, empty_down = (kPaired ? 4 : 8) * down;
-    for (std::size_t w = 0; w < count; ++w) {
-      const unsigned char* boards = windows + w * bytes;
-      std::uint64_t m = Stones(mask, stones, probe.stones, boards + stone_down);
-      if (!m) continue;
-      m = Empty<kPaired>(m, stones + probe.stones, probe.empty, boards + empty_down);
-      if (!m) continue;
-      pass[w] = 1;
-      while (m) {
-        int bit = __builtin_ctzll(m);
-        m &= m - 1;
-        int variant = probe.variant;
-        if (bit >= 32 && probe.high >= 0) {
-          variant = probe.high;
-          bit -= 32;
-        }
-        const int at = plan.id[static_cast<std::size_t>(variant)][static_cast<std::size_t>(oy * size + bit)];
-        if (at >= 0 && !seen[static_cast<std::size_t>(at)]) {
-          seen[static_cast<std::size_t>(at)] = 1;
-          out.push_back(at);
-        }
+  for (const int variant : kept.variants) {
+    const std::uint64_t* rows = kept.rows.data() + static_cast<std::size_t>(variant) * kept.stride;
+    for (std::uint64_t left = kept.set[static_cast<std::size_t>(variant)]; left;) {
+      const auto oy = static_cast<std::size_t>(__builtin_ctzll(left));
+      left &= ~(std::uint64_t{(1u << kLanes) - 1} << oy);
+      if (rows[oy + 1] | rows[oy + 2] | rows[oy + 3]) {
+        TestRows<Lanes>(plan, size, windows, stride, groups, count, variant, rows, oy, out, pass, seen);
+      } else {
+        TestRows<std::uint64_t>(plan, size, windows, stride, groups, count, variant, rows, oy, out, pass, seen);
       }
-    }
-  };
-  for (std::size_t k = 0; probes[k].second; ++k) {
-    const auto& [p, mask] = probes[k];
-    const Probe& probe = plan.probes[p];
-    if (!probe.columns) {
-      test(probe, mask, probe.offset, 0);
-      continue;
-    }
-    // By columns: each row offset that passes, with the column offset.
-    const std::uint64_t ox = std::uint64_t{1} << probe.offset;
-    const bool pair = probe.high >= 0;
-    for (std::uint64_t rows = pair ? (mask | mask >> 32) & 0xFFFFFFFFu : mask; rows; rows &= rows - 1) {
-      const int oy = __builtin_ctzll(rows);
-      const std::uint64_t m = (mask >> oy & 1 ? ox : 0) | (pair && (mask >> (32 + oy) & 1) ? ox << 32 : 0);
-      test(probe, m, oy, static_cast<std::size_t>(oy));
     }
   }
   for (const int at : out) seen[static_cast<std::size_t>(at)] = 0;
   std::sort(out.begin(), out.end());
+}
+
+// With `group`, the groups of kGroup windows of a game ORed, each with kPad
+// bytes after it; with `copy`, the windows too, after the groups, each with
+// kPad bytes after it.
+void GroupWindows(const unsigned char* windows, std::size_t count, int size, bool group, bool copy,
+                  std::vector<unsigned char>& out) {
+  const std::size_t bytes = WindowBytes(size), stride = bytes + kPad;
+  const std::size_t groups = group ? (count + kGroup - 1) / kGroup : 0;
+  out.assign((groups + (copy ? count : 0)) * stride, 0);
+  for (std::size_t w = 0; w < count; ++w) {
+    const unsigned char* from = windows + w * bytes;
+    unsigned char* into = out.data() + (w / kGroup) * stride;
+    if (copy) std::memcpy(out.data() + (groups + w) * stride, from, bytes);
+    if (!group) continue;
+    // Words of 32 bits (a window's bytes are a multiple of 4), eight at a time.
+    std::size_t i = 0;
+    for (; i + 32 <= bytes; i += 32) {
+      std::uint32_t a[8], b[8];
+      std::memcpy(a, into + i, sizeof a);
+      std::memcpy(b, from + i, sizeof b);
+      for (int k = 0; k < 8; ++k) a[k] |= b[k];
+      std::memcpy(into + i, a, sizeof a);
+    }
+    for (; i < bytes; ++i) into[i] |= from[i];
+  }
 }
 
 // Replays one game for its candidate placements, in the windows that
@@ -510,34 +698,45 @@ class Replay {
       }
     }
     if (active) close();
-    // The continuation of each hit: the first later move inside its placement.
-    for (std::size_t h = first_hit; h < hits.size(); ++h) {
+    // The continuation of each hit: the first later move inside its
+    // placement. The hits are taken from the last, the moves after the
+    // hit's marking their points (next_[point]: the first such move, from
+    // 1; 0 none), so that a hit looks at its cells alone.
+    const std::size_t all = hits.size();
+    for (std::vector<int>* col : {&hits.next_move, &hits.next_color, &hits.next_x, &hits.next_y,
+                                  &hits.next_cell_x, &hits.next_cell_y}) {
+      col->resize(all, 0);
+    }
+    next_.assign(cells, 0);
+    std::size_t j = moves_.size();
+    for (std::size_t h = all; h-- > first_hit;) {
+      for (const auto from = static_cast<std::size_t>(hits.move[h]); j > from;) {
+        --j;
+        const int mx = (moves_[j] & 63) - 1, my = (moves_[j] >> 6 & 63) - 1;
+        if (mx >= 0 && mx < size && my >= 0 && my < size) {
+          next_[static_cast<std::size_t>(my * size + mx)] = static_cast<int>(j) + 1;
+        }
+      }
       const Placed& p = place_[static_cast<std::size_t>(hit_place_[h - first_hit])];
       const Variant& v = *p.variant;
-      int found = 0;
-      for (std::size_t j = static_cast<std::size_t>(hits.move[h]); j < moves_.size(); ++j) {
-        const int mx = (moves_[j] & 63) - 1, my = (moves_[j] >> 6 & 63) - 1;
-        if (mx >= p.ox && mx < p.ox + v.w && my >= p.oy && my < p.oy + v.h) {
-          found = static_cast<int>(j) + 1;
-          int a = mx - p.ox, b = my - p.oy;
-          if (v.symmetry & kFlipX) a = v.w - 1 - a;
-          if (v.symmetry & kFlipY) b = v.h - 1 - b;
-          if (v.symmetry & kTranspose) std::swap(a, b);
-          hits.next_move.push_back(found);
-          hits.next_color.push_back(moves_[j] >> 12 & 3);
-          hits.next_x.push_back(mx + 1);
-          hits.next_y.push_back(my + 1);
-          hits.next_cell_x.push_back(a + 1);
-          hits.next_cell_y.push_back(b + 1);
-          break;
-        }
+      unsigned found = 0;  // as unsigned: 0 (none) above every move
+      for (int b = 0; b < v.h; ++b) {
+        const int* row = next_.data() + static_cast<std::size_t>((p.oy + b) * size + p.ox);
+        for (int a = 0; a < v.w; ++a) found = std::min(found - 1, static_cast<unsigned>(row[a]) - 1) + 1;
       }
-      if (!found) {
-        for (std::vector<int>* col : {&hits.next_move, &hits.next_color, &hits.next_x, &hits.next_y,
-                                      &hits.next_cell_x, &hits.next_cell_y}) {
-          col->push_back(0);
-        }
-      }
+      if (!found) continue;
+      const int move = moves_[found - 1];
+      const int mx = (move & 63) - 1, my = (move >> 6 & 63) - 1;
+      int a = mx - p.ox, b = my - p.oy;
+      if (v.symmetry & kFlipX) a = v.w - 1 - a;
+      if (v.symmetry & kFlipY) b = v.h - 1 - b;
+      if (v.symmetry & kTranspose) std::swap(a, b);
+      hits.next_move[h] = static_cast<int>(found);
+      hits.next_color[h] = move >> 12 & 3;
+      hits.next_x[h] = mx + 1;
+      hits.next_y[h] = my + 1;
+      hits.next_cell_x[h] = a + 1;
+      hits.next_cell_y[h] = b + 1;
     }
   }
 
@@ -565,7 +764,7 @@ class Replay {
   std::vector<Placed> place_;
   std::vector<std::size_t> start_, rest_, fill_, fill_rest_;
   std::vector<std::uint32_t> watch_;
-  std::vector<int> unmet_, cover_, touched_, found_, moves_, hit_place_;
+  std::vector<int> unmet_, cover_, touched_, found_, moves_, hit_place_, next_;
   std::vector<unsigned char> board_, matched_, stamp_;
 };
 
@@ -638,32 +837,39 @@ std::string FindPattern(const IndexView& index, const Pattern& pattern, Hits& hi
     for (std::size_t g = 0; g < index.games; ++g) games[g] = g;
   }
   std::vector<Plan> plans(kMaxSize + 1);
-  std::vector<std::pair<std::size_t, std::uint64_t>> probes;
+  Kept kept;
+  std::vector<unsigned char> boards, windows;  // a game's, copied for the filter
   std::vector<int> candidates;
   std::vector<char> pass, seen;  // seen: per placement, while candidates are gathered
   Replay replay;
+  auto name = [](std::size_t g) { return "game " + std::to_string(g + 1); };
   for (const std::size_t g : games) {
     const int size = index.size[g];
     Plan& plan = plans[static_cast<std::size_t>(size)];
     if (!plan.built) BuildPlan(variants, size, plan);
     if (plan.placements.empty()) continue;
-    const std::string game = std::to_string(g + 1);
-    if (!BoardsIntact(index, g, at)) return "the bit boards of game " + game + " do not match their checksum";
-    const bool paired = Paired(size);
-    GameProbes(plan, index.boards + at.boards[g], probes);
-    if (!probes[0].second) continue;
+    if (!BoardsIntact(index, g, at)) return "the bit boards of " + name(g) + " do not match their checksum";
+    boards.resize(BoardBytes(size) + kPad);
+    std::memcpy(boards.data(), index.boards + at.boards[g], BoardBytes(size));
+    if (!GameProbes(plan, size, boards.data(), kept)) continue;
     if (!WindowsIntact(index, g, at)) {
-      return "the window boards of game " + game + " do not match their checksum";
+      return "the window boards of " + name(g) + " do not match their checksum";
     }
-    const unsigned char* windows = index.windows + at.windows[g];
-    if (paired) {
-      Candidates<true>(plan, size, windows, Windows(index.moves[g]), probes, candidates, pass, seen);
-    } else {
-      Candidates<false>(plan, size, windows, Windows(index.moves[g]), probes, candidates, pass, seen);
-    }
+    // The windows are read in place, but for the last game's (copied with
+    // room after them).
+    const std::size_t count = Windows(index.moves[g]), bytes = WindowBytes(size);
+    const unsigned char* own = index.windows + at.windows[g];
+    // Groups of windows pay when they spare more tests than ORing them
+    // costs.
+    const bool copy = at.windows[g + 1] + kPad > index.windows_length;
+    const bool group = count > kGroup && kept.lanes >= kGroupLanes;
+    GroupWindows(own, count, size, group, copy, windows);
+    const std::size_t group_bytes = group ? (count + kGroup - 1) / kGroup * (bytes + kPad) : 0;
+    Candidates(plan, size, copy ? windows.data() + group_bytes : own, copy ? bytes + kPad : bytes,
+               group ? windows.data() : nullptr, count, kept, candidates, pass, seen);
     if (candidates.empty()) continue;
     if (!StreamIntact(index, g, at)) {
-      return "the change stream of game " + game + " does not match its checksum";
+      return "the change stream of " + name(g) + " does not match its checksum";
     }
     replay.Run(index.stream + at.stream[g], at.stream[g + 1] - at.stream[g], size, variants, plan,
                candidates, pass, static_cast<int>(g), hits);

@@ -24,20 +24,25 @@
 //     word of row y) and as columns (bit y - 1 of the word of column x),
 //     laid out as below (BoardAt). A placement of a pattern whose stones are
 //     not all inside them cannot match in any position of the game, so a
-//     query passes over most games without going further: for each offset
-//     along one direction a shift and an and over the pattern's stones keep
-//     the offsets along the other where the pattern may fit, all at once
-//     (rows or columns, whichever needs fewer steps). Where black and white
-//     share a word, the pattern and the pattern with its colours reversed
-//     are tested at once, one in each half.
+//     query passes over most games without going further: for four
+//     neighbouring offsets along one direction at once (the words of
+//     neighbouring lines lie side by side, so one vector of the machine
+//     holds them), a shift and an and over the pattern's stones keep the
+//     offsets along the other where the pattern may fit, all at once (rows
+//     or columns, whichever needs fewer steps). Where black and white share
+//     a word, the pattern and the pattern with its colours reversed are
+//     tested at once, one in each half.
 //   - window boards: the positions of a game cut in windows of kWindow
 //     (positions 0 to kWindow - 1, then the next kWindow, ...; the last one
 //     shorter), and for each window the points black, white and empty in
 //     some position of it, as rows (WindowAt). Stones mostly stay where
 //     they are played, so within a window these are near the board itself:
 //     a placement must find its stones and its empty cells in them, tested
-//     by rows for the offsets the game's bit boards left (the offsets of a
-//     test by columns taken one row offset at a time). Only the windows
+//     by rows, four neighbouring row offsets at a time, for the offsets the
+//     game's bit boards left (those of a test by columns gathered by row
+//     first). Where many are left, the windows are ORed in groups of four
+//     as the query reads them, and a group that lets nothing through spares
+//     the test of each of its windows. Only the windows
 //     where some placement passes are replayed: the board is carried to the
 //     window by applying the stream alone, whether each placement matched
 //     in the position before the window is worked out from the board
