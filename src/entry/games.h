@@ -247,6 +247,13 @@ inline bool Convert(SEXP game, SEXP nodes, GivenGame& out, std::string& error, b
   for (R_xlen_t k = 0; k < n; ++k) {
     SEXP kids = VECTOR_ELT(ch, k);
     const std::size_t before = out.children1.size();
+    if (TYPEOF(kids) == INTSXP && !OBJECT(kids)) {
+      // Plain integers (no class, so no factor), as read_sgf() makes them.
+      const int* const first = INTEGER(kids);
+      out.children1.insert(out.children1.end(), first, first + XLENGTH(kids));
+      out.child_counts.push_back(static_cast<int>(XLENGTH(kids)));
+      continue;
+    }
     if (Rf_isFactor(kids) || !WholeNumbers(kids, true, out.children1, bad)) {
       if (bad < 0) {
         return Fail(error, "children[[" + std::to_string(k + 1) + "]] is not a vector of node numbers");
