@@ -102,24 +102,39 @@ read_sgf <- function(file, text = NULL, encoding = NULL,
       enc <- "UTF-8"
     }
     joined <- paste(text, collapse = "\n")
-    res <- .Call("ishikor_read_records", joined, FALSE, enc, NA_character_,
-                 PACKAGE = "ishikor")
+    res <- .Call("ishikor_read_games", joined, FALSE, enc, NA_character_, point_strings,
+                 TRUE, PACKAGE = "ishikor")
     return(read_one(res, NA_character_, function(m) m))
   }
   check_character(file)
   if (!length(file)) argument_error("'file' holds no path")
-  # A folder stands for its records, even alone.
-  if (length(file) == 1L && !is_folder(file)) {
-    res <- .Call("ishikor_read_records", file, TRUE, enc, file,
+  if (length(file) == 1L) {
+    res <- .Call("ishikor_read_games", file, TRUE, enc, file, point_strings, TRUE,
                  PACKAGE = "ishikor")
-    return(read_one(res, file, function(m) sprintf("cannot read '%s': %s", file, m)))
+    # A folder stands for its records, even alone: read as a file, it gives
+    # no game.
+    if (length(res$value[[1L]]) || !is_folder(file)) {
+      return(read_one(res, file, function(m) sprintf("cannot read '%s': %s", file, m)))
+    }
   }
   read_collection(file, enc, progress)
 }
 
+# The strings of points and moves on up to 20 lines, in the order the
+# reader takes them (StringCache in src/entry/values.h): "aa" to "tt", the
+# second letter running fastest, then "B[aa]" to "B[tt]", "W[aa]" to
+# "W[tt]". Made once, so that reading a record does not look each of them
+# up in R's table of strings again.
+point_strings <- local({
+  lines <- letters[1:20]
+  points <- paste0(rep(lines, each = 20L), lines)
+  c(points, paste0("B[", points, "]"), paste0("W[", points, "]"))
+})
+
 # The games of one file or text (`label`; NA for text): the notes said, the
 # file's failure raised (its message through `say`), the trees that gave no
-# game beside others named in a warning.
+# game beside others named in a warning. A record of one game gives its
+# failures and notes as NULL when it has none.
 read_one <- function(res, label, say) {
   if (!no_rows(res$notes)) note_encodings(label_rows(res$notes, label))
   games <- res$value[[1L]]
@@ -166,7 +181,8 @@ warn_trees <- function(failures) {
 # The chunk function of read_sgf(): the games of the files `x` (named
 # `labels`).
 chunk_read <- function(x, labels, args) {
-  res <- .Call("ishikor_read_records", x, TRUE, args$encoding, labels, PACKAGE = "ishikor")
+  res <- .Call("ishikor_read_games", x, TRUE, args$encoding, labels, point_strings, FALSE,
+               PACKAGE = "ishikor")
   chunk_part(res, labels, unlist(res$value, recursive = FALSE))
 }
 

@@ -37,6 +37,8 @@ SEXP ishikor_main_line(SEXP game);
 SEXP ishikor_moves(SEXP x, SEXP encoding, SEXP variations, SEXP ko);
 SEXP ishikor_position(SEXP game, SEXP node, SEXP move, SEXP ko);
 SEXP ishikor_read_records(SEXP sources, SEXP is_path, SEXP encoding, SEXP labels);
+SEXP ishikor_read_games(SEXP sources, SEXP is_path, SEXP encoding, SEXP labels, SEXP points,
+                        SEXP lean);
 SEXP ishikor_replay(SEXP game, SEXP ko);
 SEXP ishikor_stones(SEXP game, SEXP nodes);
 SEXP ishikor_write_sgf(SEXP games, SEXP nodes);

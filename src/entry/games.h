@@ -34,26 +34,40 @@ inline void Release(std::vector<T>& v) {
 
 // The object read_sgf() returns for one game tree. The game is used up as
 // the object is built: what has been copied into R is freed at once, so
-// that a large record is not held twice for long. Its short strings come
-// through `strings`, whose strings the caller keeps protected.
+// that a large record is not held twice for long. The strings come first,
+// each source freed once its strings are made (the identifiers' views, then
+// the values' with the buffer of unescaped values, then the node spans and
+// the text, when no other game of the record shares it), and the tree last,
+// when the text no longer lies beside them. Its short strings come through
+// `strings`, whose strings the caller keeps protected.
 inline SEXP GameObject(record::ParsedGame& game, SEXP file, StringCache& strings) {
   const std::size_t n = game.node_text.size();
-  // Properties first: their views are the largest part of the game.
   record::Properties& props = game.properties;
   const R_xlen_t rows = static_cast<R_xlen_t>(props.size());
   Rcpp::Shield<SEXP> node(Rf_allocVector(INTSXP, rows));
+  int* const node_out = INTEGER(node);
+  for (R_xlen_t i = 0; i < rows; ++i) node_out[i] = props.node[static_cast<std::size_t>(i)] + 1;
+  Release(props.node);
   Rcpp::Shield<SEXP> id(Rf_allocVector(STRSXP, rows));
+  for (R_xlen_t i = 0; i < rows; ++i) SET_STRING_ELT(id, i, strings.Get(props.id[static_cast<std::size_t>(i)]));
+  Release(props.id);
   Rcpp::Shield<SEXP> value(Rf_allocVector(STRSXP, rows));
   for (R_xlen_t i = 0; i < rows; ++i) {
-    const auto k = static_cast<std::size_t>(i);
-    INTEGER(node)[i] = props.node[k] + 1;
-    SET_STRING_ELT(id, i, strings.Get(props.id[k]));
-    SET_STRING_ELT(value, i, strings.Get(props.value[k]));
+    SET_STRING_ELT(value, i, strings.Get(props.value[static_cast<std::size_t>(i)]));
   }
-  Release(props.node);
-  Release(props.id);
   Release(props.value);
   game.unescaped.reset();
+  Rcpp::Shield<SEXP> nodes(Rf_allocVector(STRSXP, static_cast<R_xlen_t>(n)));
+  {
+    const std::string& text = *game.text;
+    for (std::size_t i = 0; i < n; ++i) {
+      const TextSpan& span = game.node_text[i];
+      SET_STRING_ELT(nodes, static_cast<R_xlen_t>(i),
+                     strings.Get(std::string_view(text.data() + span.begin, span.length)));
+    }
+  }
+  Release(game.node_text);
+  game.text.reset();
   Rcpp::Shield<SEXP> properties(List().Add("node", node).Add("id", id).Add("value", value).Frame(rows));
   Rcpp::Shield<SEXP> parent(Rf_allocVector(INTSXP, static_cast<R_xlen_t>(n)));
   for (std::size_t i = 0; i < n; ++i) INTEGER(parent)[i] = game.parent[i] + 1;
@@ -71,15 +85,6 @@ inline SEXP GameObject(record::ParsedGame& game, SEXP file, StringCache& strings
     for (std::size_t k = 0; k < kids.size(); ++k) INTEGER(v)[k] = kids[k] + 1;
   }
   game.children = FlatLists<std::int32_t>();
-  const std::string& text = *game.text;
-  Rcpp::Shield<SEXP> nodes(Rf_allocVector(STRSXP, static_cast<R_xlen_t>(n)));
-  for (std::size_t i = 0; i < n; ++i) {
-    const TextSpan& span = game.node_text[i];
-    SET_STRING_ELT(nodes, static_cast<R_xlen_t>(i),
-                   strings.Get(std::string_view(text.data() + span.begin, span.length)));
-  }
-  Release(game.node_text);
-  game.text.reset();
   Rcpp::Shield<SEXP> out(List()
                              .Add("nodes", nodes)
                              .Add("parent", parent)
@@ -242,6 +247,13 @@ inline bool Convert(SEXP game, SEXP nodes, GivenGame& out, std::string& error, b
   for (R_xlen_t k = 0; k < n; ++k) {
     SEXP kids = VECTOR_ELT(ch, k);
     const std::size_t before = out.children1.size();
+    if (TYPEOF(kids) == INTSXP && !OBJECT(kids)) {
+      // Plain integers (no class, so no factor), as read_sgf() makes them.
+      const int* const first = INTEGER(kids);
+      out.children1.insert(out.children1.end(), first, first + XLENGTH(kids));
+      out.child_counts.push_back(static_cast<int>(XLENGTH(kids)));
+      continue;
+    }
     if (Rf_isFactor(kids) || !WholeNumbers(kids, true, out.children1, bad)) {
       if (bad < 0) {
         return Fail(error, "children[[" + std::to_string(k + 1) + "]] is not a vector of node numbers");

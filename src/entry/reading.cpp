@@ -181,30 +181,35 @@ SEXP NodeMarkup(SEXP game, const entry::GivenGame& given, std::int32_t node) {
 
 // The frame of a single-game entry point: the game read (and its board
 // size, when `sized`), then `body(given, size, failures)`, which returns
-// the value (NULL after a failure it listed).
-template <typename Body>
+// the value (NULL after a failure it listed). With `lean` the result is
+// lean (LeanResult), for an R function that reads the failures through
+// single_value() alone, which looks at them only when there are some.
+template <bool lean = false, typename Body>
 SEXP WithGame(SEXP game, bool sized, Body body) {
   return Guard<false>([&]() -> SEXP {
     entry::GivenGame given;
     entry::Failures failures;
     const entry::Notes notes;
     int size = 0;
-    if (!entry::OneGame(game, given, size, sized, failures)) {
-      return entry::Result(R_NilValue, failures, notes);
-    }
+    const auto result = [&](SEXP value) {
+      return lean ? entry::LeanResult(value, failures, notes) : entry::Result(value, failures, notes);
+    };
+    if (!entry::OneGame(game, given, size, sized, failures)) return result(R_NilValue);
     Rcpp::Shield<SEXP> value(body(given, size, failures));
-    return entry::Result(value, failures, notes);
+    return result(value);
   });
 }
-
-}  // namespace
 
 // Records from paths (`is_path` TRUE) or from texts: the value holds, for
 // each source, the list of its games; a source that gave none is a failure
 // of kind "read" (game NA), and so is each game tree of a source that gave
 // no game beside the source's other games (game: its number). `labels` name
-// the sources (NA for text; NULL: the sources).
-RcppExport SEXP ishikor_read_records(SEXP sources, SEXP is_path, SEXP encoding, SEXP labels) {
+// the sources (NA for text; NULL: the sources). `points`: NULL, or the
+// strings of points and moves for the games' strings (see StringCache).
+// `lean`: a single source that gives one game and nothing else has its
+// failures and notes as NULL (LeanResult), as read_sgf() of one file or
+// text reads them.
+SEXP ReadRecords(SEXP sources, SEXP is_path, SEXP encoding, SEXP labels, SEXP points, bool lean) {
   return Guard<false>([&]() -> SEXP {
     if (labels == R_NilValue) labels = sources;
     if (TYPEOF(sources) != STRSXP || TYPEOF(labels) != STRSXP ||
@@ -218,7 +223,7 @@ RcppExport SEXP ishikor_read_records(SEXP sources, SEXP is_path, SEXP encoding, 
     entry::Failures failures;
     entry::Notes notes;
     // Its strings are kept by the games, all held in `games`.
-    entry::StringCache strings;
+    entry::StringCache strings(points);
     for (R_xlen_t i = 0; i < n; ++i) {
       if (i % 64 == 63) ishikor::CheckInterrupt();
       record::Record r = entry::ReadSource(sources, i, paths, enc, labels);
@@ -235,8 +240,25 @@ RcppExport SEXP ishikor_read_records(SEXP sources, SEXP is_path, SEXP encoding, 
         SET_VECTOR_ELT(list, static_cast<R_xlen_t>(k), entry::GameObject(r.games[k], file, strings));
       }
     }
+    if (lean && n == 1 && XLENGTH(VECTOR_ELT(games, 0)) == 1) {
+      return entry::LeanResult(games, failures, notes);
+    }
     return entry::Result(games, failures, notes);
   });
+}
+
+}  // namespace
+
+RcppExport SEXP ishikor_read_records(SEXP sources, SEXP is_path, SEXP encoding, SEXP labels) {
+  return ReadRecords(sources, is_path, encoding, labels, R_NilValue, false);
+}
+
+// The same, the games' strings of points and moves taken from `points`
+// (the strings R gives them, made once by the caller); `lean` TRUE for the
+// lean result of a single source that gives one game.
+RcppExport SEXP ishikor_read_games(SEXP sources, SEXP is_path, SEXP encoding, SEXP labels,
+                                   SEXP points, SEXP lean) {
+  return ReadRecords(sources, is_path, encoding, labels, points, entry::AsFlag(lean));
 }
 
 // The facts game_info() gives, one row per game: source, game, the root
@@ -397,7 +419,7 @@ RcppExport SEXP ishikor_boards(SEXP x, SEXP encoding, SEXP move, SEXP clamp, SEX
 // counts, last move and the stones played. After an illegal move on the
 // path the value is the position before it and the move is a failure.
 RcppExport SEXP ishikor_position(SEXP game, SEXP node, SEXP move, SEXP ko) {
-  return WithGame(game, true, [&](const entry::GivenGame& given, int size,
+  return WithGame<true>(game, true, [&](const entry::GivenGame& given, int size,
                                   entry::Failures& failures) -> SEXP {
     const record::GameView view = given.View();
     const int target = ScalarNumber(node, "node");

@@ -165,6 +165,16 @@ inline SEXP Result(SEXP value, const Failures& failures, const Notes& notes) {
       .Make();
 }
 
+// The same for a call of one game or one record, whose R function looks at
+// the failures and notes only when they have rows: each is NULL when it has
+// none, which spares the call two empty data frames.
+inline SEXP LeanResult(SEXP value, const Failures& failures, const Notes& notes) {
+  Rcpp::Shield<SEXP> kept(value);
+  Rcpp::Shield<SEXP> failed(failures.size() > 0 ? failures.Wrap() : R_NilValue);
+  Rcpp::Shield<SEXP> noted(notes.size() > 0 ? notes.Wrap() : R_NilValue);
+  return List().Add("value", value).Add("failures", failed).Add("notes", noted).Make();
+}
+
 }  // namespace entry
 }  // namespace ishikor
 

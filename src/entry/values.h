@@ -41,11 +41,34 @@ inline SEXP Utf8(std::string_view s) {
 // string alive: every string it gives must be put into an R value that
 // stays protected while the cache is used. Strings longer than 15 bytes,
 // or holding a NUL (which R refuses), are made by Utf8() every time.
+//
+// A cache may be given the strings of points and moves from R (`points`,
+// kept by the caller for as long as the cache is used): the 400 points of
+// the lines a to t ("aa", "ab", ... "tt", the second letter running
+// fastest), then "B[aa]" to "B[tt]", then "W[aa]" to "W[tt]". Those are
+// taken from it, without a look-up in R's table of strings; a string there
+// is used only when its bytes are the ones asked for, so that any other
+// vector only leaves the cache to R.
 class StringCache {
  public:
-  StringCache() : slots_(1024) {}
+  static constexpr R_xlen_t kPointLines = 20;
+  static constexpr R_xlen_t kPoints = kPointLines * kPointLines;
+
+  explicit StringCache(SEXP points = R_NilValue) : slots_(256) {
+    if (TYPEOF(points) == STRSXP && XLENGTH(points) == 3 * kPoints) points_ = points;
+  }
 
   SEXP Get(std::string_view s) {
+    if (points_ != R_NilValue) {
+      const R_xlen_t at = PointIndex(s);
+      if (at >= 0) {
+        SEXP known = STRING_ELT(points_, at);
+        if (static_cast<std::size_t>(LENGTH(known)) == s.size() &&
+            std::memcmp(CHAR(known), s.data(), s.size()) == 0) {
+          return known;
+        }
+      }
+    }
     if (s.size() > 15 || s.find('\0') != std::string_view::npos) return Utf8(s);
     // The bytes, then zeros, and the length in the last byte.
     char bytes[16] = {};
@@ -74,6 +97,20 @@ class StringCache {
   }
 
  private:
+  // The place of `s` among the points' strings, or -1.
+  static R_xlen_t PointIndex(std::string_view s) {
+    const auto line = [](char c) { return c >= 'a' && c < 'a' + kPointLines ? c - 'a' : -1; };
+    if (s.size() == 2) {
+      const int x = line(s[0]), y = line(s[1]);
+      return x < 0 || y < 0 ? -1 : x * kPointLines + y;
+    }
+    if (s.size() == 5 && (s[0] == 'B' || s[0] == 'W') && s[1] == '[' && s[4] == ']') {
+      const int x = line(s[2]), y = line(s[3]);
+      return x < 0 || y < 0 ? -1 : (s[0] == 'B' ? 1 : 2) * kPoints + x * kPointLines + y;
+    }
+    return -1;
+  }
+
   struct Key {
     std::uint64_t low, high;
   };
@@ -98,6 +135,7 @@ class StringCache {
   }
   std::vector<Slot> slots_;
   std::size_t used_ = 0;
+  SEXP points_ = R_NilValue;
 };
 
 inline SEXP IntVector(const std::vector<int>& v) {

@@ -1,5 +1,6 @@
 // A game's tree, board size, lines of play, stones and root facts.
 #include <algorithm>
+#include <cstdint>
 #include <numeric>
 #include <string>
 #include <string_view>
@@ -253,19 +254,26 @@ Failure GameStones(const GameView& game, int size, const std::vector<bool>& want
   std::vector<std::uint32_t> rows;
   std::vector<bool> pass_row;
   if (Failure failure = StoneRows(game, size, wanted, rows, pass_row)) return failure;
+  // Each row's place in that order: its node, setup before moves; rows
+  // already in order (the common case) are not sorted.
+  std::vector<std::int64_t> key(rows.size());
+  std::vector<int> colors(rows.size());
+  bool sorted = true;
+  for (std::size_t k = 0; k < rows.size(); ++k) {
+    const bool setup = KindOf(properties.id[rows[k]], colors[k]) == kSetup;
+    key[k] = 2 * static_cast<std::int64_t>(properties.node[rows[k]]) + (setup ? 0 : 1);
+    if (k > 0 && key[k] < key[k - 1]) sorted = false;
+  }
   std::vector<std::size_t> order(rows.size());
   std::iota(order.begin(), order.end(), 0);
-  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-    const std::int32_t na = properties.node[rows[a]], nb = properties.node[rows[b]];
-    if (na != nb) return na < nb;
-    int color = 0;
-    return KindOf(properties.id[rows[a]], color) == kSetup &&
-           KindOf(properties.id[rows[b]], color) == kMove;
-  });
+  if (!sorted) {
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return key[a] < key[b]; });
+  }
   for (const std::size_t k : order) {
     const std::uint32_t i = rows[k];
-    int color = 0;
-    const bool ismove = KindOf(properties.id[i], color) == kMove;
+    const int color = colors[k];
+    const bool ismove = (key[k] & 1) != 0;
     auto add = [&](int x, int y) {
       out.ismove.push_back(ismove);
       out.x.push_back(x);

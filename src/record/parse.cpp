@@ -24,12 +24,31 @@ bool IsLower(char c) { return c >= 'a' && c <= 'z'; }
 // feed, carriage return.
 bool IsSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
-// A stretch of the text or of the buffer of unescaped values.
+// A stretch of the text, as it is or rewritten into the buffer of
+// unescaped values: kText a view of the text; kEscaped a value of the text
+// whose escapes are to be resolved, kLowered an identifier whose lower-case
+// letters are to be dropped (both then moved into the buffer, kBuffered).
 struct Piece {
+  enum Kind : std::uint8_t { kText, kEscaped, kLowered, kBuffered };
   std::uint32_t begin;
   std::uint32_t length;
-  bool buffered;
+  Kind kind;
 };
+
+// The identifier of the text [b, e) (letters, some lower-case) as it is
+// read, appended to `buffer`: without its lower-case letters, or in upper
+// case when it holds only lower-case ones.
+void Lowered(const char* text, std::size_t b, std::size_t e, std::string& buffer) {
+  bool upper = false;
+  for (std::size_t i = b; i < e; ++i) upper = upper || !IsLower(text[i]);
+  for (std::size_t i = b; i < e; ++i) {
+    if (!upper) {
+      buffer += static_cast<char>(text[i] - 'a' + 'A');
+    } else if (!IsLower(text[i])) {
+      buffer += text[i];
+    }
+  }
+}
 
 // Appends the value text [from, to) with its escapes resolved to `buffer`:
 // a backslash before a line break removes both (a soft line break), before
@@ -63,14 +82,16 @@ void Unescape(const char* text, std::size_t from, std::size_t to, std::string& b
 void SplitProperties(const std::string& text, const std::vector<TextSpan>& nodes,
                      ParsedGame& game) {
   const char* const base = text.data();
-  std::string& buffer = *game.unescaped;
   std::vector<Piece> ids, values;
   std::vector<std::int32_t>& owner_node = game.properties.node;
+  // The bytes the rewritten pieces take at most (their length in the text):
+  // the buffer is made that large once, not grown by doubling.
+  std::size_t rewritten = 0;
   for (std::size_t k = 0; k < nodes.size(); ++k) {
     const std::size_t end = nodes[k].begin + nodes[k].length;
     std::size_t pos = nodes[k].begin;
     bool named = false;
-    Piece id{0, 0, false};
+    Piece id{0, 0, Piece::kText};
     while (pos < end) {
       const void* hit = std::memchr(base + pos, '[', end - pos);
       if (hit == nullptr) break;
@@ -83,44 +104,46 @@ void SplitProperties(const std::string& text, const std::vector<TextSpan>& nodes
       while (b > pos && IsLetter(base[b - 1])) --b;
       if (b < e) {
         named = true;
-        bool lower = false, upper = false;
-        for (std::size_t i = b; i < e; ++i) (IsLower(base[i]) ? lower : upper) = true;
-        if (!lower) {
-          id = Piece{static_cast<std::uint32_t>(b), static_cast<std::uint32_t>(e - b), false};
-        } else {
-          const std::size_t at = buffer.size();
-          for (std::size_t i = b; i < e; ++i) {
-            if (!upper) {
-              buffer += static_cast<char>(base[i] - 'a' + 'A');
-            } else if (!IsLower(base[i])) {
-              buffer += base[i];
-            }
-          }
-          id = Piece{static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(buffer.size() - at),
-                     true};
-        }
+        bool lower = false;
+        for (std::size_t i = b; i < e && !lower; ++i) lower = IsLower(base[i]);
+        id = Piece{static_cast<std::uint32_t>(b), static_cast<std::uint32_t>(e - b),
+                   lower ? Piece::kLowered : Piece::kText};
       }
       if (named) {
-        const char* const escape = static_cast<const char*>(
-            std::memchr(base + open + 1, '\\', close - open - 1));
-        if (escape == nullptr) {
-          values.push_back(Piece{static_cast<std::uint32_t>(open + 1),
-                                 static_cast<std::uint32_t>(close - open - 1), false});
-        } else {
-          const std::size_t at = buffer.size();
-          Unescape(base, open + 1, close, buffer);
-          values.push_back(Piece{static_cast<std::uint32_t>(at),
-                                 static_cast<std::uint32_t>(buffer.size() - at), true});
-        }
+        const bool escaped = std::memchr(base + open + 1, '\\', close - open - 1) != nullptr;
+        values.push_back(Piece{static_cast<std::uint32_t>(open + 1),
+                               static_cast<std::uint32_t>(close - open - 1),
+                               escaped ? Piece::kEscaped : Piece::kText});
+        if (escaped) rewritten += close - open - 1;
         ids.push_back(id);
+        // An identifier to rewrite is rewritten for each of its values.
+        if (id.kind == Piece::kLowered) rewritten += id.length;
         owner_node.push_back(static_cast<std::int32_t>(k));
       }
       pos = close + 1;
     }
   }
+  owner_node.shrink_to_fit();
+  std::string& buffer = *game.unescaped;
+  buffer.reserve(rewritten);
+  const auto rewrite = [&](Piece& piece) {
+    if (piece.kind != Piece::kEscaped && piece.kind != Piece::kLowered) return;
+    const std::size_t at = buffer.size();
+    if (piece.kind == Piece::kEscaped) {
+      Unescape(base, piece.begin, piece.begin + piece.length, buffer);
+    } else {
+      Lowered(base, piece.begin, piece.begin + piece.length, buffer);
+    }
+    piece = Piece{static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(buffer.size() - at),
+                  Piece::kBuffered};
+  };
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    rewrite(ids[i]);
+    rewrite(values[i]);
+  }
   // The buffer is complete: views into it stay valid from here on.
   auto view = [&](const Piece& piece) {
-    const char* from = piece.buffered ? buffer.data() : base;
+    const char* from = piece.kind == Piece::kBuffered ? buffer.data() : base;
     return std::string_view(from + piece.begin, piece.length);
   };
   game.properties.id.reserve(ids.size());
