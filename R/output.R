@@ -210,6 +210,9 @@ database_frame <- function(df) {
 #' that stops (an error, an interrupt, a machine lost) resumes with the same
 #' call and does only the chunks that are missing. \code{read_parts()} binds
 #' the parts, in input order, into the table the call would have returned.
+#' A part is an RDS file holding its chunk's table packed (a few bytes a
+#' row, class \code{"ishikor_wire"}) rather than a data frame: read the
+#' parts with \code{read_parts()}, not \code{readRDS()} alone.
 #'
 #' @param folder The folder given as \code{output}.
 #' @param columns The columns to keep (all when \code{NULL}).

@@ -27,6 +27,9 @@ the workers make them, and a manifest saying which call made them. A run
 that stops (an error, an interrupt, a machine lost) resumes with the same
 call and does only the chunks that are missing. \code{read_parts()} binds
 the parts, in input order, into the table the call would have returned.
+A part is an RDS file holding its chunk's table packed (a few bytes a
+row, class \code{"ishikor_wire"}) rather than a data frame: read the
+parts with \code{read_parts()}, not \code{readRDS()} alone.
 }
 \examples{
 path <- system.file("extdata", "gnugo-selfplay.sgf", package = "ishikor")
