@@ -55,7 +55,11 @@ game_index <- function(x, encoding = NULL, progress = interactive(), output = NU
   check_flag(progress)
   enc <- check_encoding(encoding)
   sources <- as_sources(x, "x")
-  res <- run_chunks(sources, chunk_game_index, args = list(encoding = enc),
+  # Without workers the facts of the games are typed once, after the bind
+  # (typed chunk by chunk, the values the chunks share are parsed again in
+  # each of them); on workers, and for parts written out, where the work runs.
+  typed <- !is.null(output) || !sequential_plan()
+  res <- run_chunks(sources, chunk_game_index, args = list(encoding = enc, typed = typed),
                     progress = progress && sources$kind == "paths", bind = bind_index,
                     output = output, what = "game_index")
   if (!is.null(output)) return(written(res, "truncate"))
@@ -66,13 +70,14 @@ game_index <- function(x, encoding = NULL, progress = interactive(), output = NU
 }
 
 # The chunk function of game_index(): the index of the games of the
-# sources `x`, their facts typed where the work runs.
+# sources `x`, their facts typed with `args$typed` (else raw, with their
+# files, typed by bind_index()).
 chunk_game_index <- function(x, labels, args) {
   res <- .Call("ishikor_game_index", x, args$encoding, PACKAGE = "ishikor")
   v <- res$value
   raw <- v$info
   raw$file <- label_factor(labels, raw$source)
-  v$info <- typed_info(raw)
+  v$info <- if (isFALSE(args$typed)) raw else typed_info(raw)
   chunk_part(res, labels, v)
 }
 
@@ -109,7 +114,10 @@ join_index_parts <- function(values, games) {
 }
 
 bind_index <- function(values) {
-  join_index_parts(values, sort_text_levels(bind_tables(lapply(values, `[[`, "info"))))
+  info <- bind_tables(lapply(values, `[[`, "info"))
+  # Raw facts (a column per property) are typed here, all at once.
+  if (!is.null(info$PB)) info <- typed_info(info)
+  join_index_parts(values, sort_text_levels(info))
 }
 
 # The index of joined parts: its keys sorted, its checksum of checksums.

@@ -121,15 +121,25 @@ RcppExport SEXP ishikor_index_keys(SEXP key, SEXP key_game) {
     if (TYPEOF(key) != INTSXP || TYPEOF(key_game) != INTSXP || XLENGTH(key) != XLENGTH(key_game)) {
       throw Rcpp::not_compatible("expecting two integer vectors of one length");
     }
-    std::vector<int> k(INTEGER(key), INTEGER(key) + XLENGTH(key));
-    std::vector<int> g(INTEGER(key_game), INTEGER(key_game) + XLENGTH(key_game));
+    std::vector<std::uint64_t> pairs;
+    search::SortKeys(INTEGER(key), INTEGER(key_game), static_cast<std::size_t>(XLENGTH(key)), pairs);
+    // The sorted pairs written straight into the vectors given back.
+    const std::size_t n = pairs.size();
+    entry::List out;
+    SEXP k = Rf_allocVector(INTSXP, static_cast<R_xlen_t>(n));
+    out.Add("key", k);
+    SEXP g = Rf_allocVector(INTSXP, static_cast<R_xlen_t>(n));
+    out.Add("key_game", g);
+    int* kp = INTEGER(k);
+    int* gp = INTEGER(g);
+    for (std::size_t i = 0; i < n; ++i) {
+      kp[i] = static_cast<int>(static_cast<std::uint32_t>(pairs[i] >> 32));
+      gp[i] = static_cast<int>(static_cast<std::uint32_t>(pairs[i]));
+    }
+    std::vector<std::uint64_t>().swap(pairs);
     std::vector<int> check;
-    search::SortKeys(k, g, check);
-    return entry::List()
-        .Add("key", entry::IntVector(k))
-        .Add("key_game", entry::IntVector(g))
-        .Add("check_keys", entry::IntVector(check))
-        .Make();
+    search::KeyChecks(kp, gp, n, check);
+    return out.Add("check_keys", entry::IntVector(check)).Make();
   });
 }
 

@@ -150,9 +150,13 @@ void AddGame(const std::vector<Transition>& changes, int size, Built& out);
 // as the index keeps the key of a position.
 std::uint32_t BoardKey(const unsigned char* cells, int size);
 
-// Sorts keys beside their games (pairs that are the same kept once) and
-// gives the checksum of each block of them.
-void SortKeys(std::vector<int>& key, std::vector<int>& game, std::vector<int>& check);
+// The `n` keys beside their games sorted, pairs that are the same kept
+// once: `pairs` gets each as its key in the upper 32 bits, its game in the
+// lower (the memory of its sort left beyond its size).
+void SortKeys(const int* key, const int* game, std::size_t n, std::vector<std::uint64_t>& pairs);
+
+// The checksum of each block of `n` sorted keys beside their games.
+void KeyChecks(const int* key, const int* game, std::size_t n, std::vector<int>& check);
 
 // An index as the queries read it (views of vectors kept elsewhere).
 struct IndexView {

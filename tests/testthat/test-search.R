@@ -215,6 +215,42 @@ test_that("an index gives the same hits saved and read back, joined, and on a pa
   expect_equal(find_pattern(parallel, p)$move, rep(want$move, 6))
 })
 
+test_that("an index's game table is game_info()'s, and its keys are sorted pairs, once each, joined alike", {
+  # Games whose stones never touch (no capture, no illegal move), with
+  # passes that repeat a position, and facts that chunks share and do not.
+  set.seed(77)
+  spots <- as.matrix(expand.grid(x = c(1, 3, 5, 7, 9), y = c(1, 3, 5, 7, 9)))
+  game <- function(k) {
+    at <- spots[sample(nrow(spots), sample(2:9, 1)), , drop = FALSE]
+    moves <- paste0(";", c("B", "W"), "[", letters[at[, 1]], letters[at[, 2]], "]")
+    pass <- runif(length(moves)) < 0.25
+    moves[pass] <- sub("\\[..\\]", "[]", moves[pass])
+    sprintf("(;SZ[9]PB[%s]BR[%s]PW[player %d]RE[%s]DT[%s]PC[%s]%s)",
+            sample(c("Lee Sedol", "\u672c\u56e0\u574a\u79c0\u7b56", "alice"), 1),
+            sample(c("9d", "3k", "1p", "\u521d\u6bb5", ""), 1), k,
+            sample(c("B+R", "W+3.5", "0", "Void", "W+T"), 1),
+            sample(c("2001-02-03", "1999", "2010-05-01,02"), 1), sample(c("KGS", k), 1),
+            paste(moves, collapse = ""))
+  }
+  files <- vapply(1:80, function(k) sgf_file(game(k)), "")
+  many <- sgf_file(vapply(81:380, game, ""))
+  index <- game_index(files)
+  expect_identical(index$games, structure(game_info(files), failures = NULL, notes = NULL))
+  # Keys sorted as unsigned numbers.
+  key <- index$key + ifelse(index$key < 0L, 2^32, 0)
+  pair <- paste(index$key, index$key_game)
+  expect_identical(order(key, index$key_game), seq_along(key))
+  expect_false(anyDuplicated(pair) > 0L)
+  expect_true(all(table(index$key_game) <= index$indexed + 1L))
+  # Joined, the games of the keys are not in order (games past 256 too).
+  parts <- c("games", "key", "key_game", "check_keys", "checksum", "changes", "count")
+  joined <- c(game_index(many), index)
+  expect_identical(unclass(joined)[parts], unclass(game_index(c(many, files)))[parts])
+  old <- future::plan(future::multisession, workers = 2)
+  on.exit(future::plan(old), add = TRUE)
+  expect_identical(unclass(game_index(files)), unclass(index))
+})
+
 test_that("game_index() lists failures and indexes a game up to its illegal move", {
   path <- sgf_file(c("(;SZ[5];B[aa];W[bb];B[aa];W[cc])", "(;SZ[x];B[aa])", "(;SZ[5];B[cc])"))
   expect_warning(index <- game_index(path), class = "ishikor_failure_warning")
