@@ -255,39 +255,42 @@ void AddGame(const std::vector<Transition>& changes, int size, Built& out) {
 
 void SortKeys(const int* key, const int* game, std::size_t n, std::vector<std::uint64_t>& pairs) {
   // By bytes, least significant first, each pass stable (a counting sort
-  // into the second half of `pairs`). The passes over the games are left
-  // out when the pairs are in order of them already (the keys of a fresh
-  // index), and so is a pass over a byte all the pairs share.
+  // into the second half of `pairs`); a pass over a byte all the pairs share
+  // is left out. The pairs of a key come in order of their games already in
+  // the keys R gives (those of a fresh index, and the sorted keys of indexes
+  // joined in order), so the keys are sorted first; only when the pairs are
+  // not in order then are they sorted again by games and keys.
   pairs.resize(2 * n);
   std::uint64_t* from = pairs.data();
   std::uint64_t* to = from + n;
-  std::vector<std::size_t> count(8 * 256, 0);
-  bool games_sorted = true;
-  for (std::size_t i = 1; i < n && games_sorted; ++i) {
-    games_sorted = static_cast<std::uint32_t>(game[i - 1]) <= static_cast<std::uint32_t>(game[i]);
-  }
-  const int first = games_sorted ? 4 : 0;
   for (std::size_t i = 0; i < n; ++i) {
-    const std::uint64_t w = static_cast<std::uint64_t>(static_cast<std::uint32_t>(key[i])) << 32 |
-                            static_cast<std::uint32_t>(game[i]);
-    from[i] = w;
-    for (int d = first; d < 8; ++d) ++count[static_cast<std::size_t>(d) * 256 + (w >> 8 * d & 255)];
+    from[i] = static_cast<std::uint64_t>(static_cast<std::uint32_t>(key[i])) << 32 |
+              static_cast<std::uint32_t>(game[i]);
   }
-  for (int d = first; d < 8; ++d) {
-    std::size_t* c = count.data() + static_cast<std::size_t>(d) * 256;
-    if (n == 0 || std::find(c, c + 256, n) != c + 256) continue;
-    std::size_t at = 0;
-    for (int b = 0; b < 256; ++b) {
-      const std::size_t k = c[b];
-      c[b] = at;
-      at += k;
+  auto sort = [&](int first) {
+    std::vector<std::size_t> count(8 * 256, 0);
+    for (std::size_t i = 0; i < n; ++i) {
+      const std::uint64_t w = from[i];
+      for (int d = first; d < 8; ++d) ++count[static_cast<std::size_t>(d) * 256 + (w >> 8 * d & 255)];
     }
-    for (std::size_t i = 0; i < n; ++i) to[c[from[i] >> 8 * d & 255]++] = from[i];
-    std::swap(from, to);
-  }
+    for (int d = first; d < 8; ++d) {
+      std::size_t* c = count.data() + static_cast<std::size_t>(d) * 256;
+      if (std::find(c, c + 256, n) != c + 256) continue;
+      std::size_t at = 0;
+      for (int b = 0; b < 256; ++b) {
+        const std::size_t k = c[b];
+        c[b] = at;
+        at += k;
+      }
+      for (std::size_t i = 0; i < n; ++i) to[c[from[i] >> 8 * d & 255]++] = from[i];
+      std::swap(from, to);
+    }
+  };
+  sort(4);
+  if (!std::is_sorted(from, from + n)) sort(0);
   if (from != pairs.data()) std::memcpy(pairs.data(), from, n * sizeof(std::uint64_t));
-  pairs.resize(static_cast<std::size_t>(std::unique(pairs.begin(), pairs.begin() + static_cast<std::ptrdiff_t>(n)) -
-                                        pairs.begin()));
+  pairs.resize(static_cast<std::size_t>(
+      std::unique(pairs.begin(), pairs.begin() + static_cast<std::ptrdiff_t>(n)) - pairs.begin()));
 }
 
 void KeyChecks(const int* key, const int* game, std::size_t n, std::vector<int>& check) {

@@ -251,6 +251,29 @@ test_that("an index's game table is game_info()'s, and its keys are sorted pairs
   expect_identical(unclass(game_index(files)), unclass(index))
 })
 
+test_that("the keys of positions are sorted beside their games as unsigned numbers, each pair once", {
+  set.seed(5)
+  key <- function(n) as.integer(sample(c(-2147483647L, -1L, 0L, 1L, 2147483647L,
+                                         sample.int(.Machine$integer.max, 50)), n, TRUE))
+  in_order <- sort(sample.int(400, 3000, TRUE)) - 1L
+  cases <- list(
+    list(integer(), integer()), list(7L, 0L), list(rep(-5L, 4), c(2L, 0L, 2L, 1L)),
+    list(key(3000), in_order),                                # a fresh index
+    list(key(3000), sample(in_order)),                        # games out of order
+    list(key(3000), sample(c(0L, 255L, 256L, 65536L, 16777216L, 2147483647L), 3000, TRUE)),
+    list(rep(c(3L, -3L), 5000), rep(0:1, each = 5000)))      # blocks of checksums
+  for (case in cases) {
+    k <- case[[1]]
+    g <- case[[2]]
+    o <- order(k + ifelse(k < 0L, 2^32, 0), g)
+    keep <- o[!duplicated(paste(k, g)[o])]
+    got <- native("index_keys", k, g)
+    expect_identical(got$key, k[keep])
+    expect_identical(got$key_game, g[keep])
+    expect_length(got$check_keys, ceiling(length(keep) / 4096))
+  }
+})
+
 test_that("game_index() lists failures and indexes a game up to its illegal move", {
   path <- sgf_file(c("(;SZ[5];B[aa];W[bb];B[aa];W[cc])", "(;SZ[x];B[aa])", "(;SZ[5];B[cc])"))
   expect_warning(index <- game_index(path), class = "ishikor_failure_warning")
