@@ -88,8 +88,7 @@ RcppExport SEXP ishikor_game_index(SEXP x, SEXP encoding) {
         failures, notes,
         [&](const record::GameView& view, int index, R_xlen_t i) {
           record::Info info;
-          record::Failure failure = record::GameInfo(view, info);
-          if (!failure) failure = record::MainLineChanges(view, info.size, changes);
+          const record::Failure failure = record::MainLineInfo(view, info, changes);
           if (failure) {
             failures.Add(i, index, failure);
             if (failure.kind != record::Failure::kIllegal) return;

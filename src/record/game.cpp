@@ -295,7 +295,7 @@ Failure GameStones(const GameView& game, int size, const std::vector<bool>& want
   return Failure();
 }
 
-Failure GameInfo(const GameView& game, Info& info) {
+Failure GameFacts(const GameView& game, Info& info) {
   const Properties& properties = *game.properties;
   for (std::size_t i = 0; i < properties.size(); ++i) {
     if (properties.node[i] != 0) continue;
@@ -309,6 +309,16 @@ Failure GameInfo(const GameView& game, Info& info) {
   if (Failure failure = BoardSize(game, info.size)) return failure;
   const std::size_t n = game.nodes();
   info.nodes = static_cast<int>(n);
+  int leaves = 0;
+  for (std::size_t i = 0; i < n; ++i) leaves += (*game.children)[i].size() == 0;
+  info.variations = leaves - 1;
+  return Failure();
+}
+
+Failure GameInfo(const GameView& game, Info& info) {
+  if (Failure failure = GameFacts(game, info)) return failure;
+  const Properties& properties = *game.properties;
+  const std::size_t n = game.nodes();
   const std::vector<std::int32_t> line = MainLine(game);
   std::vector<bool> on_line(n, false);
   for (const std::int32_t node : line) on_line[static_cast<std::size_t>(node)] = true;
@@ -319,11 +329,7 @@ Failure GameInfo(const GameView& game, Info& info) {
       ++info.moves;
     }
   }
-  if (Failure failure = CountSetup(game, info.size, on_line, info.setup)) return failure;
-  int leaves = 0;
-  for (std::size_t i = 0; i < n; ++i) leaves += (*game.children)[i].size() == 0;
-  info.variations = leaves - 1;
-  return Failure();
+  return CountSetup(game, info.size, on_line, info.setup);
 }
 
 }  // namespace record

@@ -336,6 +336,13 @@ struct Info {
   int size = 0, nodes = 0, moves = 0, setup = 0, variations = 0;
 };
 Failure GameInfo(const GameView& game, Info& info);
+// GameInfo() but the moves and the setup stones of the main line (left 0).
+Failure GameFacts(const GameView& game, Info& info);
+
+// GameInfo() and MainLineChanges() of a game at once, its main line and its
+// stones found once: the failure the first of them gives (the info whole
+// only without a failure or with an illegal move).
+Failure MainLineInfo(const GameView& game, Info& info, std::vector<Transition>& changes);
 
 // ---------------------------------------------------------------------------
 // Walks

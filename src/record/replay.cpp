@@ -340,10 +340,11 @@ Failure MainLineBoards(const GameView& game, int size, const std::vector<int>& m
   return Failure();
 }
 
-Failure MainLineChanges(const GameView& game, int size, std::vector<Transition>& changes) {
-  const std::vector<std::int32_t> line = MainLine(game);
-  NodeStones all;
-  if (Failure failure = CollectStones(game, size, Flags(game.nodes(), line), all)) return failure;
+namespace {
+
+// The changes of the main line `line` whose stones are `all`.
+Failure LineChanges(const GameView& game, int size, const std::vector<std::int32_t>& line,
+                    const NodeStones& all, std::vector<Transition>& changes) {
   Kobanto engine(static_cast<unsigned int>(size));
   Failure failure;
   for (const std::int32_t node : line) {
@@ -352,6 +353,30 @@ Failure MainLineChanges(const GameView& game, int size, std::vector<Transition>&
   }
   changes = engine.History();
   return failure;
+}
+
+}  // namespace
+
+Failure MainLineChanges(const GameView& game, int size, std::vector<Transition>& changes) {
+  const std::vector<std::int32_t> line = MainLine(game);
+  NodeStones all;
+  if (Failure failure = CollectStones(game, size, Flags(game.nodes(), line), all)) return failure;
+  return LineChanges(game, size, line, all, changes);
+}
+
+Failure MainLineInfo(const GameView& game, Info& info, std::vector<Transition>& changes) {
+  if (Failure failure = GameFacts(game, info)) return failure;
+  const std::vector<std::int32_t> line = MainLine(game);
+  NodeStones all;
+  if (Failure failure = CollectStones(game, info.size, Flags(game.nodes(), line), all)) {
+    return failure;
+  }
+  // A stone of a move (or pass) per move property of the line, one per
+  // point of each setup value.
+  info.moves = 0;
+  for (const bool move : all.stones.ismove) info.moves += move;
+  info.setup = static_cast<int>(all.stones.size()) - info.moves;
+  return LineChanges(game, info.size, line, all, changes);
 }
 
 }  // namespace record

@@ -85,31 +85,44 @@ std::uint64_t Mix(std::uint64_t z) {
 }
 
 // The Zobrist numbers of a board size: two per point (black, white), points
-// row-major.
+// row-major; laid out for BoardHashes: for each point and colour, the
+// numbers of the point it goes to under each of the eight symmetries
+// (transposed when s & 4, then mirrored left-right when s & 1 and
+// top-bottom when s & 2), side by side.
 const std::vector<std::uint64_t>& Zobrist(int size, std::vector<std::uint64_t>& table) {
   if (table.empty()) {
     const std::size_t n = static_cast<std::size_t>(size) * static_cast<std::size_t>(size);
-    table.resize(2 * n);
+    std::vector<std::uint64_t> plain(2 * n);
     for (std::size_t k = 0; k < 2 * n; ++k) {
-      table[k] = Mix(static_cast<std::uint64_t>(size) << 40 ^ (k + 1) * 0x9E3779B97F4A7C15ULL);
+      plain[k] = Mix(static_cast<std::uint64_t>(size) << 40 ^ (k + 1) * 0x9E3779B97F4A7C15ULL);
+    }
+    table.resize(16 * n);
+    const int last = size - 1;
+    for (int y = 0; y < size; ++y) {
+      for (int x = 0; x < size; ++x) {
+        for (int s = 0; s < 8; ++s) {
+          int a = (s & 4) ? y : x, b = (s & 4) ? x : y;
+          if (s & 1) a = last - a;
+          if (s & 2) b = last - b;
+          const std::size_t to = 2 * static_cast<std::size_t>(b * size + a);
+          const std::size_t from = 2 * static_cast<std::size_t>(y * size + x);
+          table[8 * from + static_cast<std::size_t>(s)] = plain[to];
+          table[8 * (from + 1) + static_cast<std::size_t>(s)] = plain[to + 1];
+        }
+      }
     }
   }
   return table;
 }
 
 // The eight hashes of a board as its stones change: xored in and out under
-// each symmetry (transposed when s & 4, then mirrored left-right when s & 1
-// and top-bottom when s & 2).
+// each symmetry, eight numbers side by side a change (see Zobrist()).
 struct BoardHashes {
   std::uint64_t h[8] = {0, 0, 0, 0, 0, 0, 0, 0};
   void Flip(const std::uint64_t* zobrist, int size, int x, int y, int value) {
-    const int n = size - 1;
-    for (int s = 0; s < 8; ++s) {
-      int a = (s & 4) ? y : x, b = (s & 4) ? x : y;
-      if (s & 1) a = n - a;
-      if (s & 2) b = n - b;
-      h[s] ^= zobrist[2 * static_cast<std::size_t>(b * size + a) + static_cast<std::size_t>(value - 1)];
-    }
+    const std::uint64_t* z =
+        zobrist + 8 * (2 * static_cast<std::size_t>(y * size + x) + static_cast<std::size_t>(value - 1));
+    for (int s = 0; s < 8; ++s) h[s] ^= z[s];
   }
   std::uint32_t Key(int size) const {
     std::uint64_t least = h[0];

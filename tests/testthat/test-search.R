@@ -225,6 +225,9 @@ test_that("an index's game table is game_info()'s, and its keys are sorted pairs
     moves <- paste0(";", c("B", "W"), "[", letters[at[, 1]], letters[at[, 2]], "]")
     pass <- runif(length(moves)) < 0.25
     moves[pass] <- sub("\\[..\\]", "[]", moves[pass])
+    # Setup (a rectangle too) and variations on points no move takes.
+    if (k %% 3 == 0) moves <- c("AB[bb:bd]AW[dh]", moves)
+    if (k %% 4 == 0) moves <- c(moves, "(;B[hh])(;W[hh];B[fh])")
     sprintf("(;SZ[9]PB[%s]BR[%s]PW[player %d]RE[%s]DT[%s]PC[%s]%s)",
             sample(c("Lee Sedol", "\u672c\u56e0\u574a\u79c0\u7b56", "alice"), 1),
             sample(c("9d", "3k", "1p", "\u521d\u6bb5", ""), 1), k,
@@ -236,6 +239,7 @@ test_that("an index's game table is game_info()'s, and its keys are sorted pairs
   many <- sgf_file(vapply(81:380, game, ""))
   index <- game_index(files)
   expect_identical(index$games, structure(game_info(files), failures = NULL, notes = NULL))
+  expect_true(all(c(0L, 4L) %in% index$games$setup) && any(index$games$variations == 1L))
   # Keys sorted as unsigned numbers.
   key <- index$key + ifelse(index$key < 0L, 2^32, 0)
   pair <- paste(index$key, index$key_game)
