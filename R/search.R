@@ -99,18 +99,16 @@ point_names <- function(x, y, size) {
 # The parts of indexes (or of chunks of one) made apart, joined in order:
 # the games of each part's keys counted on from those before it.
 join_index_parts <- function(values, games) {
-  join <- function(name) {
-    v <- unlist(lapply(values, `[[`, name), use.names = FALSE)
-    if (is.null(v)) if (name %in% c("boards", "windows")) raw() else integer() else v
+  join <- function(name, offsets = NULL) {
+    type <- if (name %in% c("boards", "windows")) raw() else integer()
+    .Call("ishikor_join_parts", lapply(values, `[[`, name), type, offsets, PACKAGE = "ishikor")
   }
   before <- cumsum(c(0L, vapply(values, function(v) length(v$count), 0L)))
-  key_game <- unlist(Map(function(v, k) v$key_game + k, values, before[seq_along(values)]),
-                     use.names = FALSE)
   list(info = games, count = join("count"), indexed = join("indexed"),
        changes = join("changes"), boards = join("boards"), windows = join("windows"),
        check_boards = join("check_boards"), check_stream = join("check_stream"),
        check_windows = join("check_windows"), key = join("key"),
-       key_game = if (is.null(key_game)) integer() else as.integer(key_game))
+       key_game = join("key_game", as.integer(before[seq_along(values)])))
 }
 
 bind_index <- function(values) {

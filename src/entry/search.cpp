@@ -1,6 +1,10 @@
 // The entry points of the search over a collection (search/search.h): the
 // index built from games over chunks, and the queries over an index given
 // back as its parts.
+#include <climits>
+#include <cstdint>
+#include <cstring>
+
 #include "entry/frame.h"
 #include "entry/results.h"
 #include "entry/sources.h"
@@ -139,6 +143,51 @@ RcppExport SEXP ishikor_index_keys(SEXP key, SEXP key_game) {
     std::vector<int> check;
     search::KeyChecks(kp, gp, n, check);
     return out.Add("check_keys", entry::IntVector(check)).Make();
+  });
+}
+
+// The vectors of the list `parts` (NULL, or of the type of the vector
+// `type`: integer or raw) joined in order, with offsets[k] added to every
+// value of part k when `offsets` (integer, one per part) is not NULL.
+RcppExport SEXP ishikor_join_parts(SEXP parts, SEXP type, SEXP offsets) {
+  return Guard<false>([&]() -> SEXP {
+    const int t = TYPEOF(type);
+    const bool add = !Rf_isNull(offsets);
+    if (TYPEOF(parts) != VECSXP || (t != INTSXP && t != RAWSXP) ||
+        (add && (t != INTSXP || TYPEOF(offsets) != INTSXP || XLENGTH(offsets) != XLENGTH(parts)))) {
+      throw Rcpp::not_compatible("expecting a list of integer or raw vectors");
+    }
+    R_xlen_t n = 0;
+    for (R_xlen_t k = 0; k < XLENGTH(parts); ++k) {
+      SEXP v = VECTOR_ELT(parts, k);
+      if (Rf_isNull(v)) continue;
+      if (TYPEOF(v) != t) throw Rcpp::not_compatible("expecting a list of integer or raw vectors");
+      n += XLENGTH(v);
+    }
+    SEXP out = PROTECT(Rf_allocVector(t, n));
+    R_xlen_t at = 0;
+    for (R_xlen_t k = 0; k < XLENGTH(parts); ++k) {
+      SEXP v = VECTOR_ELT(parts, k);
+      if (Rf_isNull(v)) continue;
+      const R_xlen_t m = XLENGTH(v);
+      if (t == RAWSXP) {
+        if (m) std::memcpy(RAW(out) + at, RAW(v), static_cast<std::size_t>(m));
+      } else if (!add) {
+        if (m) std::memcpy(INTEGER(out) + at, INTEGER(v), static_cast<std::size_t>(m) * sizeof(int));
+      } else {
+        const int o = INTEGER(offsets)[k];
+        const int* from = INTEGER(v);
+        int* to = INTEGER(out) + at;
+        for (R_xlen_t i = 0; i < m; ++i) {
+          const std::int64_t sum = static_cast<std::int64_t>(from[i]) + o;
+          to[i] = from[i] == NA_INTEGER || sum > INT_MAX || sum < -INT_MAX ? NA_INTEGER
+                                                                            : static_cast<int>(sum);
+        }
+      }
+      at += m;
+    }
+    UNPROTECT(1);
+    return out;
   });
 }
 

@@ -255,7 +255,7 @@ test_that("an index's game table is game_info()'s, and its keys are sorted pairs
   expect_identical(unclass(game_index(files)), unclass(index))
 })
 
-test_that("the keys of positions are sorted beside their games as unsigned numbers, each pair once", {
+test_that("the keys of positions are sorted beside their games as unsigned numbers, each pair once; parts join", {
   set.seed(5)
   key <- function(n) as.integer(sample(c(-2147483647L, -1L, 0L, 1L, 2147483647L,
                                          sample.int(.Machine$integer.max, 50)), n, TRUE))
@@ -275,6 +275,16 @@ test_that("the keys of positions are sorted beside their games as unsigned numbe
     expect_identical(got$key, k[keep])
     expect_identical(got$key_game, g[keep])
     expect_length(got$check_keys, ceiling(length(keep) / 4096))
+  }
+  # Parts of indexes joined: in order, NULL parts passed over, games counted on.
+  expect_identical(native("join_parts", list(as.raw(1:2), NULL, as.raw(9)), raw(), NULL),
+                   as.raw(c(1, 2, 9)))
+  expect_identical(native("join_parts", list(c(0L, NA), NULL, 2:3), integer(), c(0L, 5L, 7L)),
+                   c(0L, NA, 9L, 10L))
+  expect_identical(native("join_parts", list(), integer(), integer()), integer())
+  for (bad in list(list(list(1L, as.raw(1)), integer(), NULL), list(list(1L), 1, NULL),
+                   list(list(as.raw(1)), raw(), 0L), list(list(1L), integer(), 1:2))) {
+    expect_error(do.call(native, c("join_parts", bad)), "expecting")
   }
 })
 
