@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <tuple>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -525,17 +526,234 @@ void GroupWindows(const unsigned char* windows, std::size_t count, int size, boo
 }
 
 // Replays one game for its candidate placements, in the windows that
-// `pass` marks; between them the stream is only applied to the board.
-// Every cell that asks for something watches its point. When the pattern
-// has stones, a placement counts its stones not there; once they all are,
-// a change of one of its other cells has it looked at whole. Without
-// stones it counts every cell not met.
+// `pass` marks; between them the stream is only applied to the board. It
+// goes one of two ways, whichever costs less for the game (Run):
+//
+//   - by rows, when the candidates are many: the board as rows of bits
+//     (empty, black, white), and per variant, pattern row and board row,
+//     the column offsets where that row of the pattern meets that row of
+//     the board, as a mask; a position works them out again for the board
+//     rows it changed, and a row offset of a variant matches at the column
+//     offsets that the masks of all its rows have (and that are its
+//     candidates), all of them at once, kept beside those of the position
+//     before;
+//   - by counts, when they are few: every cell that asks for something
+//     watches its point. When the pattern has stones, a placement counts
+//     its stones not there; once they all are, a change of one of its
+//     other cells has it looked at whole. Without stones it counts every
+//     cell not met.
+//
+// A game's hits are gathered apart, their continuations found, then they
+// are appended to the hits of all the games.
 class Replay {
  public:
   void Run(const std::int32_t* stream, std::size_t n, int size, const std::vector<Variant>& variants,
            const Plan& plan, const std::vector<int>& candidates, const std::vector<char>& pass,
            int game, Hits& hits) {
     size_ = size;
+    found_hits_.clear();
+    moves_.clear();
+    // The work of each way, roughly: by counts, the cells of every
+    // candidate, a few times over; by rows, per position replayed, the
+    // cells of each variant with candidates and the rows of its row
+    // offsets a move changes.
+    std::size_t cells = 0, windows = 0, shapes = 0;
+    std::uint32_t seen = 0;
+    for (const int c : candidates) {
+      const Placement& p = plan.placements[static_cast<std::size_t>(c)];
+      const Variant& v = variants[static_cast<std::size_t>(p.variant)];
+      cells += static_cast<std::size_t>(v.w * v.h);
+      if (!(seen >> p.variant & 1)) {
+        seen |= std::uint32_t{1} << p.variant;
+        shapes += static_cast<std::size_t>(v.w * v.h + v.h * v.h);
+      }
+    }
+    for (const char w : pass) windows += w != 0;
+    if (true || 4 * cells > windows * kWindow * shapes) {
+      Rows(stream, n, variants, plan, candidates, pass);
+    } else {
+      Counts(stream, n, variants, plan, candidates, pass);
+    }
+    Continue(variants, game, hits);
+  }
+
+ private:
+  struct Placed {
+    const Variant* variant;
+    int ox, oy;
+  };
+  // A hit of the game being replayed: its position and placement.
+  struct Found {
+    int move, node, variant, ox, oy;
+    int next_move = 0;
+    std::uint32_t next = 0;
+  };
+  // A variant's cells that ask for something, row by row, as (column,
+  // demand).
+  struct RowCells {
+    std::vector<std::pair<int, int>> cells;
+    std::vector<std::size_t> start;  // h + 1 entries
+  };
+
+  // Whether the position k being built is in a window replayed.
+  static bool Replayed(const std::vector<char>& pass, int k) {
+    const auto w = static_cast<std::size_t>(k / kWindow);
+    return w >= pass.size() || pass[w] != 0;
+  }
+
+  void Rows(const std::int32_t* stream, std::size_t n, const std::vector<Variant>& variants,
+            const Plan& plan, const std::vector<int>& candidates, const std::vector<char>& pass) {
+    const int size = size_;
+    const auto s = static_cast<std::size_t>(size);
+    const std::size_t nv = variants.size();
+    if (row_cells_.size() != nv) {
+      row_cells_.assign(nv, RowCells{});
+      tall_ = 0;
+      for (std::size_t v = 0; v < nv; ++v) {
+        const Variant& var = variants[v];
+        RowCells& rc = row_cells_[v];
+        for (int b = 0; b < var.h; ++b) {
+          rc.start.push_back(rc.cells.size());
+          for (int a = 0; a < var.w; ++a) {
+            const unsigned char d = var.grid[static_cast<std::size_t>(b * var.w + a)];
+            if (d != 7) rc.cells.emplace_back(a, d);
+          }
+        }
+        rc.start.push_back(rc.cells.size());
+        tall_ = std::max(tall_, static_cast<std::size_t>(var.h));
+      }
+    }
+    // On boards of up to 32 lines with the colours both ways (the variants
+    // reversed are the last eight), a variant and the same reversed are one
+    // unit: its bits 0 to 31 and 32 to 63 (its masks of the board rows: the
+    // states a cell allows, and those it would allow reversed). Bits that a
+    // shift brings from the upper half into the lower lie past the last
+    // column offset, and the candidates have none there.
+    const bool paired = plan.paired;
+    const std::size_t units = paired ? nv / 2 : nv;
+    // The candidates as masks of column offsets per unit and row offset.
+    ok_.assign(units * s, 0);
+    ok_rows_.assign(units, 0);
+    for (const int c : candidates) {
+      const Placement& p = plan.placements[static_cast<std::size_t>(c)];
+      auto u = static_cast<std::size_t>(p.variant);
+      int ox = p.ox;
+      if (paired && u >= units) u -= units, ox += 32;
+      ok_[u * s + static_cast<std::size_t>(p.oy)] |= std::uint64_t{1} << ox;
+      ok_rows_[u] |= std::uint64_t{1} << p.oy;
+    }
+    active_.clear();
+    for (std::size_t u = 0; u < units; ++u) {
+      if (ok_rows_[u]) active_.push_back(static_cast<int>(u));
+    }
+    const std::uint64_t every = (std::uint64_t{1} << size) - 1;  // size <= 52
+    for (auto& colour : state_) colour.assign(s, 0);
+    state_[0].assign(s, every);
+    allow_.assign(8 * s, 0);
+    meet_.assign(units * tall_ * s, 0);
+    matched_rows_.assign(units * s, 0);
+    board_.assign(s * s, 0);
+    std::uint64_t dirty = every;
+    int move = 0, node = 1, jump = 0;
+    // The placements that match in the position just completed, from the
+    // board rows changed since the one before (at move 0, all); those that
+    // did not match before are hits when `emit`, in placement order (the
+    // reversed halves of units after all the others).
+    auto close = [&](bool emit) {
+      for (std::uint64_t left = dirty; left; left &= left - 1) {
+        const auto y = static_cast<std::size_t>(__builtin_ctzll(left));
+        std::uint64_t* a = allow_.data() + 8 * y;
+        const std::uint64_t e = state_[0][y], b = state_[1][y], w = state_[2][y];
+        if (paired) {
+          a[1] = e | e << 32, a[2] = b | w << 32, a[3] = (e | b) | (e | w) << 32, a[4] = w | b << 32;
+          a[5] = (e | w) | (e | b) << 32, a[6] = (b | w) | (b | w) << 32;
+        } else {
+          a[1] = e, a[2] = b, a[3] = e | b, a[4] = w, a[5] = e | w, a[6] = b | w;
+        }
+      }
+      later_.clear();
+      for (const int ui : active_) {
+        const auto u = static_cast<std::size_t>(ui);
+        const RowCells& rc = row_cells_[u];
+        const std::size_t h = rc.start.size() - 1;
+        std::uint64_t* meet = meet_.data() + u * tall_ * s;
+        std::uint64_t touched = 0;
+        for (std::size_t r = 0; r < h; ++r) {
+          const auto* first = rc.cells.data() + rc.start[r];
+          const auto* last = rc.cells.data() + rc.start[r + 1];
+          std::uint64_t* row = meet + r * s;
+          for (std::uint64_t left = dirty; left; left &= left - 1) {
+            const auto y = static_cast<std::size_t>(__builtin_ctzll(left));
+            const std::uint64_t* a = allow_.data() + 8 * y;
+            std::uint64_t m = ~std::uint64_t{0};
+            for (const auto* c = first; c != last; ++c) m &= a[c->second] >> c->first;
+            row[y] = m;
+          }
+          touched |= dirty >> r;
+        }
+        touched &= ok_rows_[u];
+        const std::uint64_t* ok = ok_.data() + u * s;
+        std::uint64_t* matched = matched_rows_.data() + u * s;
+        for (; touched; touched &= touched - 1) {
+          const auto oy = static_cast<std::size_t>(__builtin_ctzll(touched));
+          std::uint64_t m = ok[oy];
+          for (std::size_t r = 0; r < h && m; ++r) m &= meet[r * s + oy + r];
+          const std::uint64_t arisen = m & ~matched[oy];
+          matched[oy] = m;
+          if (!emit || !arisen) continue;
+          std::uint64_t low = paired ? arisen & 0xFFFFFFFFu : arisen;
+          for (; low; low &= low - 1) {
+            found_hits_.push_back(Found{move, node, ui, __builtin_ctzll(low), static_cast<int>(oy)});
+          }
+          if (paired && arisen >> 32) later_.emplace_back(ui + static_cast<int>(units), oy, arisen >> 32);
+        }
+      }
+      for (const auto& [v, oy, bits] : later_) {
+        for (std::uint64_t left = bits; left; left &= left - 1) {
+          found_hits_.push_back(Found{move, node, v, __builtin_ctzll(left), static_cast<int>(oy)});
+        }
+      }
+      dirty = 0;
+    };
+    bool active = Replayed(pass, 0);
+    for (std::size_t i = 0; i < n; ++i) {
+      const auto e = static_cast<std::uint32_t>(stream[i]);
+      const unsigned x = e & 63, y = e >> 6 & 63, value = e >> 12 & 3;
+      if (value == 3) {
+        jump += static_cast<int>(e >> 15 & 0xFFFF);
+        continue;
+      }
+      if (e >> 14 & 1) {
+        if (active) close(true);
+        ++move;
+        node += jump + static_cast<int>(e >> 15 & 0xFFFF);
+        jump = 0;
+        moves_.push_back(static_cast<int>(x | y << 6 | value << 12));
+        const bool next = Replayed(pass, move);
+        // A window replayed after one that was not: the matches of the
+        // position before it, from the whole board.
+        if (next && !active) {
+          dirty = every;
+          close(false);
+        }
+        active = next;
+      }
+      if (x == 0 || x > static_cast<unsigned>(size) || y == 0 || y > static_cast<unsigned>(size)) continue;
+      const std::size_t at = (y - 1) * s + (x - 1);
+      const unsigned old = board_[at];
+      if (old == value) continue;
+      board_[at] = static_cast<unsigned char>(value);
+      const std::uint64_t bit = std::uint64_t{1} << (x - 1);
+      state_[old][y - 1] &= ~bit;
+      state_[value][y - 1] |= bit;
+      dirty |= std::uint64_t{1} << (y - 1);
+    }
+    if (active) close(true);
+  }
+
+  void Counts(const std::int32_t* stream, std::size_t n, const std::vector<Variant>& variants,
+              const Plan& plan, const std::vector<int>& candidates, const std::vector<char>& pass) {
+    const int size = size_;
     const auto cells = static_cast<std::size_t>(size * size);
     const std::size_t m = candidates.size();
     const bool tiered = !variants.front().black.empty() || !variants.front().white.empty();
@@ -597,16 +815,8 @@ class Replay {
     matched_.assign(m, 0);
     stamp_.assign(m, 0);
     touched_.clear();
-    moves_.clear();
-    hit_place_.clear();
-    const std::size_t first_hit = hits.size();
     int move = 0, node = 1, jump = 0;
-    // Whether the position being built is in a window replayed.
-    auto replayed = [&](int k) {
-      const auto w = static_cast<std::size_t>(k / kWindow);
-      return w >= pass.size() || pass[w] != 0;
-    };
-    bool active = replayed(0);
+    bool active = Replayed(pass, 0);
     // A window replayed after one that was not: the counts and the matches
     // of the position before it, from the board.
     auto resume = [&]() {
@@ -641,16 +851,8 @@ class Replay {
       touched_.clear();
       std::sort(found_.begin(), found_.end());
       for (const int c : found_) {
-        const Placed& p = place_[static_cast<std::size_t>(c)];
-        const Variant& v = *p.variant;
-        hits.game.push_back(game);
-        hits.move.push_back(move);
-        hits.node.push_back(node);
-        hits.swapped.push_back(v.swapped ? 1 : 0);
-        hits.symmetry.push_back(v.symmetry + 1);
-        hits.x.push_back(p.ox + ((v.symmetry & kFlipX) ? v.w - 1 : 0) + 1);
-        hits.y.push_back(p.oy + ((v.symmetry & kFlipY) ? v.h - 1 : 0) + 1);
-        hit_place_.push_back(c);
+        const Placement& p = plan.placements[static_cast<std::size_t>(candidates[static_cast<std::size_t>(c)])];
+        found_hits_.push_back(Found{move, node, p.variant, p.ox, p.oy});
       }
     };
     for (std::size_t i = 0; i < n; ++i) {
@@ -666,7 +868,7 @@ class Replay {
         node += jump + static_cast<int>(e >> 15 & 0xFFFF);
         jump = 0;
         moves_.push_back(static_cast<int>(x | y << 6 | value << 12));
-        const bool next = replayed(move);
+        const bool next = Replayed(pass, move);
         if (next && !active) resume();
         active = next;
       }
@@ -698,53 +900,53 @@ class Replay {
       }
     }
     if (active) close();
-    // The continuation of each hit: the first later move inside its
-    // placement. The hits are taken from the last, the moves after the
-    // hit's marking their points (next_[point]: the first such move, from
-    // 1; 0 none), so that a hit looks at its cells alone.
-    const std::size_t all = hits.size();
-    for (std::vector<int>* col : {&hits.next_move, &hits.next_color, &hits.next_x, &hits.next_y,
-                                  &hits.next_cell_x, &hits.next_cell_y}) {
-      col->resize(all, 0);
-    }
-    next_.assign(cells, 0);
+  }
+
+  // The continuation of each hit of the game (the first later move inside
+  // its placement), and the hits appended to `hits`. The hits are taken
+  // from the last, the moves after the hit's marking their points
+  // (next_[point]: the first such move, from 1; 0 none), so that a hit
+  // looks at its cells alone.
+  void Continue(const std::vector<Variant>& variants, int game, Hits& hits) {
+    const int size = size_;
+    const std::size_t count = found_hits_.size();
+    if (!count) return;
+    next_.assign(static_cast<std::size_t>(size * size), 0);
     std::size_t j = moves_.size();
-    for (std::size_t h = all; h-- > first_hit;) {
-      for (const auto from = static_cast<std::size_t>(hits.move[h]); j > from;) {
+    for (std::size_t h = count; h-- > 0;) {
+      Found& f = found_hits_[h];
+      for (const auto from = static_cast<std::size_t>(f.move); j > from;) {
         --j;
         const int mx = (moves_[j] & 63) - 1, my = (moves_[j] >> 6 & 63) - 1;
         if (mx >= 0 && mx < size && my >= 0 && my < size) {
           next_[static_cast<std::size_t>(my * size + mx)] = static_cast<int>(j) + 1;
         }
       }
-      const Placed& p = place_[static_cast<std::size_t>(hit_place_[h - first_hit])];
-      const Variant& v = *p.variant;
+      const Variant& v = variants[static_cast<std::size_t>(f.variant)];
       unsigned found = 0;  // as unsigned: 0 (none) above every move
       for (int b = 0; b < v.h; ++b) {
-        const int* row = next_.data() + static_cast<std::size_t>((p.oy + b) * size + p.ox);
+        const int* row = next_.data() + static_cast<std::size_t>((f.oy + b) * size + f.ox);
         for (int a = 0; a < v.w; ++a) found = std::min(found - 1, static_cast<unsigned>(row[a]) - 1) + 1;
       }
+      f.next_move = static_cast<int>(found);
+      f.next = 0;
       if (!found) continue;
       const int move = moves_[found - 1];
       const int mx = (move & 63) - 1, my = (move >> 6 & 63) - 1;
-      int a = mx - p.ox, b = my - p.oy;
+      int a = mx - f.ox, b = my - f.oy;
       if (v.symmetry & kFlipX) a = v.w - 1 - a;
       if (v.symmetry & kFlipY) b = v.h - 1 - b;
       if (v.symmetry & kTranspose) std::swap(a, b);
-      hits.next_move[h] = static_cast<int>(found);
-      hits.next_color[h] = move >> 12 & 3;
-      hits.next_x[h] = mx + 1;
-      hits.next_y[h] = my + 1;
-      hits.next_cell_x[h] = a + 1;
-      hits.next_cell_y[h] = b + 1;
+      f.next = Hits::Next(move >> 12 & 3, mx + 1, my + 1, a + 1, b + 1);
+    }
+    for (const Found& f : found_hits_) {
+      const Variant& v = variants[static_cast<std::size_t>(f.variant)];
+      hits.Add(Hits::Row{game, f.move, f.node, f.next_move,
+                         Hits::Place(v.swapped, v.symmetry + 1, f.ox + ((v.symmetry & kFlipX) ? v.w - 1 : 0) + 1,
+                                     f.oy + ((v.symmetry & kFlipY) ? v.h - 1 : 0) + 1),
+                         f.next});
     }
   }
-
- private:
-  struct Placed {
-    const Variant* variant;
-    int ox, oy;
-  };
 
   // Whether every cell of placement c is met on the board.
   bool Matches(std::size_t c) const {
@@ -761,11 +963,27 @@ class Replay {
   }
 
   int size_ = 0;
+  std::vector<Found> found_hits_;
+  std::vector<int> moves_, next_;
+  std::vector<unsigned char> board_;
+  // By counts.
   std::vector<Placed> place_;
   std::vector<std::size_t> start_, rest_, fill_, fill_rest_;
   std::vector<std::uint32_t> watch_;
-  std::vector<int> unmet_, cover_, touched_, found_, moves_, hit_place_, next_;
-  std::vector<unsigned char> board_, matched_, stamp_;
+  std::vector<int> unmet_, cover_, touched_, found_;
+  std::vector<unsigned char> matched_, stamp_;
+  // By rows: per variant its cells by rows (made once), and the tallest;
+  // per variant and row offset the candidate column offsets, and those
+  // that matched; the variants with candidates; per state the rows of the
+  // board; per board row the points of each set of states (allow_[8 * y +
+  // demand]); per variant, pattern row and board row, the column offsets
+  // that row meets.
+  std::vector<RowCells> row_cells_;
+  std::size_t tall_ = 0;
+  std::vector<std::uint64_t> ok_, ok_rows_, matched_rows_, allow_, meet_;
+  std::vector<int> active_;
+  std::vector<std::uint64_t> state_[3];
+  std::vector<std::tuple<int, std::size_t, std::uint64_t>> later_;
 };
 
 }  // namespace
