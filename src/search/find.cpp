@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
-#include <tuple>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -526,268 +525,111 @@ void GroupWindows(const unsigned char* windows, std::size_t count, int size, boo
 }
 
 // Replays one game for its candidate placements, in the windows that
-// `pass` marks; between them the stream is only applied to the board. It
-// goes one of two ways, whichever costs less for the game (Run):
-//
-//   - by rows, when the candidates are many: the board as rows of bits
-//     (empty, black, white), and per variant, pattern row and board row,
-//     the column offsets where that row of the pattern meets that row of
-//     the board, as a mask; a position works them out again for the board
-//     rows it changed, and a row offset of a variant matches at the column
-//     offsets that the masks of all its rows have (and that are its
-//     candidates), all of them at once, kept beside those of the position
-//     before;
-//   - by counts, when they are few: every cell that asks for something
-//     watches its point. When the pattern has stones, a placement counts
-//     its stones not there; once they all are, a change of one of its
-//     other cells has it looked at whole. Without stones it counts every
-//     cell not met.
-//
-// A game's hits are gathered apart, their continuations found, then they
-// are appended to the hits of all the games.
+// `pass` marks; between them the stream is only applied to the board.
+// Every cell that asks for something watches its point. When the pattern
+// has stones, a placement counts its stones not there; once they all are,
+// a change of one of its other cells has it looked at whole. Without
+// stones it counts every cell not met. The tables of who watches what are
+// kept for the next game when it has the same size and candidates (most
+// games, for a pattern that finds many). A game's hits are gathered
+// apart, their continuations found, then appended to the hits of all the
+// games.
 class Replay {
  public:
   void Run(const std::int32_t* stream, std::size_t n, int size, const std::vector<Variant>& variants,
            const Plan& plan, const std::vector<int>& candidates, const std::vector<char>& pass,
            int game, Hits& hits) {
-    size_ = size;
     found_hits_.clear();
     moves_.clear();
-    // The work of each way, roughly: by counts, the cells of every
-    // candidate, a few times over; by rows, per position replayed, the
-    // cells of each variant with candidates and the rows of its row
-    // offsets a move changes.
-    std::size_t cells = 0, windows = 0, shapes = 0;
-    std::uint32_t seen = 0;
-    for (const int c : candidates) {
-      const Placement& p = plan.placements[static_cast<std::size_t>(c)];
-      const Variant& v = variants[static_cast<std::size_t>(p.variant)];
-      cells += static_cast<std::size_t>(v.w * v.h);
-      if (!(seen >> p.variant & 1)) {
-        seen |= std::uint32_t{1} << p.variant;
-        shapes += static_cast<std::size_t>(v.w * v.h + v.h * v.h);
+    if (size != size_ || cells_of_.size() != variants.size()) Shapes(size, variants);
+    // When the candidates are most placements, all of them are replayed
+    // (those left out match in no window, so they find nothing), and the
+    // tables of the board size serve every such game.
+    const std::vector<int>* replayed = &candidates;
+    if (2 * candidates.size() >= plan.placements.size()) {
+      if (every_.size() != plan.placements.size()) {
+        every_.resize(plan.placements.size());
+        for (std::size_t k = 0; k < every_.size(); ++k) every_[k] = static_cast<int>(k);
       }
+      replayed = &every_;
     }
-    for (const char w : pass) windows += w != 0;
-    if (true || 4 * cells > windows * kWindow * shapes) {
-      Rows(stream, n, variants, plan, candidates, pass);
-    } else {
-      Counts(stream, n, variants, plan, candidates, pass);
-    }
+    if (*replayed != watched_) Watch(plan, *replayed);
+    Counts(stream, n, pass);
     Continue(variants, game, hits);
   }
 
  private:
   struct Placed {
-    const Variant* variant;
-    int ox, oy;
+    int variant, ox, oy, base;  // base: the point of its top left cell
   };
-  // A hit of the game being replayed: its position and placement.
+  // A hit of the game being replayed: its position and placement, and its
+  // continuation (Continue).
   struct Found {
     int move, node, variant, ox, oy;
     int next_move = 0;
     std::uint32_t next = 0;
   };
-  // A variant's cells that ask for something, row by row, as (column,
-  // demand).
-  struct RowCells {
-    std::vector<std::pair<int, int>> cells;
-    std::vector<std::size_t> start;  // h + 1 entries
+  // A cell that asks for something: its point from the placement's top
+  // left one, and what it asks.
+  struct Demand {
+    int at, d;
   };
 
-  // Whether the position k being built is in a window replayed.
-  static bool Replayed(const std::vector<char>& pass, int k) {
-    const auto w = static_cast<std::size_t>(k / kWindow);
-    return w >= pass.size() || pass[w] != 0;
-  }
-
-  void Rows(const std::int32_t* stream, std::size_t n, const std::vector<Variant>& variants,
-            const Plan& plan, const std::vector<int>& candidates, const std::vector<char>& pass) {
-    const int size = size_;
-    const auto s = static_cast<std::size_t>(size);
-    const std::size_t nv = variants.size();
-    if (row_cells_.size() != nv) {
-      row_cells_.assign(nv, RowCells{});
-      tall_ = 0;
-      for (std::size_t v = 0; v < nv; ++v) {
-        const Variant& var = variants[v];
-        RowCells& rc = row_cells_[v];
+  // Per variant, on boards of `size` lines: its cells that ask for
+  // something, those counted first (for a pattern with stones, its
+  // stones; else every cell), and how many are counted.
+  void Shapes(int size, const std::vector<Variant>& variants) {
+    size_ = size;
+    watched_.clear();
+    every_.clear();
+    tiered_ = !variants.front().black.empty() || !variants.front().white.empty();
+    cells_of_.assign(variants.size(), {});
+    counted_.assign(variants.size(), 0);
+    for (std::size_t v = 0; v < variants.size(); ++v) {
+      const Variant& var = variants[v];
+      for (int pass = 0; pass < 2; ++pass) {
         for (int b = 0; b < var.h; ++b) {
-          rc.start.push_back(rc.cells.size());
           for (int a = 0; a < var.w; ++a) {
             const unsigned char d = var.grid[static_cast<std::size_t>(b * var.w + a)];
-            if (d != 7) rc.cells.emplace_back(a, d);
+            if (d == 7) continue;
+            const bool counted = !tiered_ || d == 2 || d == 4;
+            if (counted == (pass == 0)) cells_of_[v].push_back(Demand{b * size + a, d});
           }
         }
-        rc.start.push_back(rc.cells.size());
-        tall_ = std::max(tall_, static_cast<std::size_t>(var.h));
+        if (pass == 0) counted_[v] = static_cast<int>(cells_of_[v].size());
       }
     }
-    // On boards of up to 32 lines with the colours both ways (the variants
-    // reversed are the last eight), a variant and the same reversed are one
-    // unit: its bits 0 to 31 and 32 to 63 (its masks of the board rows: the
-    // states a cell allows, and those it would allow reversed). Bits that a
-    // shift brings from the upper half into the lower lie past the last
-    // column offset, and the candidates have none there.
-    const bool paired = plan.paired;
-    const std::size_t units = paired ? nv / 2 : nv;
-    // The candidates as masks of column offsets per unit and row offset.
-    ok_.assign(units * s, 0);
-    ok_rows_.assign(units, 0);
-    for (const int c : candidates) {
-      const Placement& p = plan.placements[static_cast<std::size_t>(c)];
-      auto u = static_cast<std::size_t>(p.variant);
-      int ox = p.ox;
-      if (paired && u >= units) u -= units, ox += 32;
-      ok_[u * s + static_cast<std::size_t>(p.oy)] |= std::uint64_t{1} << ox;
-      ok_rows_[u] |= std::uint64_t{1} << p.oy;
-    }
-    active_.clear();
-    for (std::size_t u = 0; u < units; ++u) {
-      if (ok_rows_[u]) active_.push_back(static_cast<int>(u));
-    }
-    const std::uint64_t every = (std::uint64_t{1} << size) - 1;  // size <= 52
-    for (auto& colour : state_) colour.assign(s, 0);
-    state_[0].assign(s, every);
-    allow_.assign(8 * s, 0);
-    meet_.assign(units * tall_ * s, 0);
-    matched_rows_.assign(units * s, 0);
-    board_.assign(s * s, 0);
-    std::uint64_t dirty = every;
-    int move = 0, node = 1, jump = 0;
-    // The placements that match in the position just completed, from the
-    // board rows changed since the one before (at move 0, all); those that
-    // did not match before are hits when `emit`, in placement order (the
-    // reversed halves of units after all the others).
-    auto close = [&](bool emit) {
-      for (std::uint64_t left = dirty; left; left &= left - 1) {
-        const auto y = static_cast<std::size_t>(__builtin_ctzll(left));
-        std::uint64_t* a = allow_.data() + 8 * y;
-        const std::uint64_t e = state_[0][y], b = state_[1][y], w = state_[2][y];
-        if (paired) {
-          a[1] = e | e << 32, a[2] = b | w << 32, a[3] = (e | b) | (e | w) << 32, a[4] = w | b << 32;
-          a[5] = (e | w) | (e | b) << 32, a[6] = (b | w) | (b | w) << 32;
-        } else {
-          a[1] = e, a[2] = b, a[3] = e | b, a[4] = w, a[5] = e | w, a[6] = b | w;
-        }
-      }
-      later_.clear();
-      for (const int ui : active_) {
-        const auto u = static_cast<std::size_t>(ui);
-        const RowCells& rc = row_cells_[u];
-        const std::size_t h = rc.start.size() - 1;
-        std::uint64_t* meet = meet_.data() + u * tall_ * s;
-        std::uint64_t touched = 0;
-        for (std::size_t r = 0; r < h; ++r) {
-          const auto* first = rc.cells.data() + rc.start[r];
-          const auto* last = rc.cells.data() + rc.start[r + 1];
-          std::uint64_t* row = meet + r * s;
-          for (std::uint64_t left = dirty; left; left &= left - 1) {
-            const auto y = static_cast<std::size_t>(__builtin_ctzll(left));
-            const std::uint64_t* a = allow_.data() + 8 * y;
-            std::uint64_t m = ~std::uint64_t{0};
-            for (const auto* c = first; c != last; ++c) m &= a[c->second] >> c->first;
-            row[y] = m;
-          }
-          touched |= dirty >> r;
-        }
-        touched &= ok_rows_[u];
-        const std::uint64_t* ok = ok_.data() + u * s;
-        std::uint64_t* matched = matched_rows_.data() + u * s;
-        for (; touched; touched &= touched - 1) {
-          const auto oy = static_cast<std::size_t>(__builtin_ctzll(touched));
-          std::uint64_t m = ok[oy];
-          for (std::size_t r = 0; r < h && m; ++r) m &= meet[r * s + oy + r];
-          const std::uint64_t arisen = m & ~matched[oy];
-          matched[oy] = m;
-          if (!emit || !arisen) continue;
-          std::uint64_t low = paired ? arisen & 0xFFFFFFFFu : arisen;
-          for (; low; low &= low - 1) {
-            found_hits_.push_back(Found{move, node, ui, __builtin_ctzll(low), static_cast<int>(oy)});
-          }
-          if (paired && arisen >> 32) later_.emplace_back(ui + static_cast<int>(units), oy, arisen >> 32);
-        }
-      }
-      for (const auto& [v, oy, bits] : later_) {
-        for (std::uint64_t left = bits; left; left &= left - 1) {
-          found_hits_.push_back(Found{move, node, v, __builtin_ctzll(left), static_cast<int>(oy)});
-        }
-      }
-      dirty = 0;
-    };
-    bool active = Replayed(pass, 0);
-    for (std::size_t i = 0; i < n; ++i) {
-      const auto e = static_cast<std::uint32_t>(stream[i]);
-      const unsigned x = e & 63, y = e >> 6 & 63, value = e >> 12 & 3;
-      if (value == 3) {
-        jump += static_cast<int>(e >> 15 & 0xFFFF);
-        continue;
-      }
-      if (e >> 14 & 1) {
-        if (active) close(true);
-        ++move;
-        node += jump + static_cast<int>(e >> 15 & 0xFFFF);
-        jump = 0;
-        moves_.push_back(static_cast<int>(x | y << 6 | value << 12));
-        const bool next = Replayed(pass, move);
-        // A window replayed after one that was not: the matches of the
-        // position before it, from the whole board.
-        if (next && !active) {
-          dirty = every;
-          close(false);
-        }
-        active = next;
-      }
-      if (x == 0 || x > static_cast<unsigned>(size) || y == 0 || y > static_cast<unsigned>(size)) continue;
-      const std::size_t at = (y - 1) * s + (x - 1);
-      const unsigned old = board_[at];
-      if (old == value) continue;
-      board_[at] = static_cast<unsigned char>(value);
-      const std::uint64_t bit = std::uint64_t{1} << (x - 1);
-      state_[old][y - 1] &= ~bit;
-      state_[value][y - 1] |= bit;
-      dirty |= std::uint64_t{1} << (y - 1);
-    }
-    if (active) close(true);
   }
 
-  void Counts(const std::int32_t* stream, std::size_t n, const std::vector<Variant>& variants,
-              const Plan& plan, const std::vector<int>& candidates, const std::vector<char>& pass) {
-    const int size = size_;
-    const auto cells = static_cast<std::size_t>(size * size);
+  // Who watches each point: CSR over the points, entries (candidate << 3 |
+  // demand), the counted cells of a point first, from rest_[point] the
+  // others; and each candidate's count of counted cells not met on an
+  // empty board.
+  void Watch(const Plan& plan, const std::vector<int>& candidates) {
+    watched_ = candidates;
+    const auto cells = static_cast<std::size_t>(size_ * size_);
     const std::size_t m = candidates.size();
-    const bool tiered = !variants.front().black.empty() || !variants.front().white.empty();
     place_.resize(m);
     for (std::size_t c = 0; c < m; ++c) {
       const Placement& p = plan.placements[static_cast<std::size_t>(candidates[c])];
-      place_[c] = Placed{&variants[static_cast<std::size_t>(p.variant)], p.ox, p.oy};
+      place_[c] = Placed{p.variant, p.ox, p.oy, p.oy * size_ + p.ox};
     }
-    // Who watches each point: CSR over the points, entries (candidate << 3 |
-    // demand); the count of each placement's counted cells not met.
-    auto each_cell = [&](auto cell) {
-      for (std::size_t c = 0; c < m; ++c) {
-        const Variant& v = *place_[c].variant;
-        for (int b = 0; b < v.h; ++b) {
-          for (int a = 0; a < v.w; ++a) {
-            const unsigned char d = v.grid[static_cast<std::size_t>(b * v.w + a)];
-            if (d == 7) continue;
-            const bool counted = !tiered || d == 2 || d == 4;
-            cell(c, static_cast<std::size_t>((place_[c].oy + b) * size + place_[c].ox + a), d, counted);
-          }
-        }
-      }
-    };
-    // The counted cells of a point come first, from rest_[point] the others,
-    // looked at only while a placement they belong to has all its stones
-    // (cover_[point] of them).
     start_.assign(cells + 1, 0);
     rest_.assign(cells, 0);
-    unmet_.assign(m, 0);
-    each_cell([&](std::size_t c, std::size_t point, unsigned char d, bool counted) {
-      ++start_[point + 1];
-      if (counted) ++rest_[point];
-      if (counted && !(d & 1)) ++unmet_[c];
-    });
+    empty_unmet_.assign(m, 0);
+    for (std::size_t c = 0; c < m; ++c) {
+      const Placed& p = place_[c];
+      const std::vector<Demand>& of = cells_of_[static_cast<std::size_t>(p.variant)];
+      const int counted = counted_[static_cast<std::size_t>(p.variant)];
+      for (int k = 0; k < static_cast<int>(of.size()); ++k) {
+        const auto point = static_cast<std::size_t>(p.base + of[static_cast<std::size_t>(k)].at);
+        ++start_[point + 1];
+        if (k < counted) {
+          ++rest_[point];
+          if (!(of[static_cast<std::size_t>(k)].d & 1)) ++empty_unmet_[c];
+        }
+      }
+    }
     for (std::size_t k = 0; k < cells; ++k) {
       start_[k + 1] += start_[k];
       rest_[k] += start_[k];
@@ -795,20 +637,33 @@ class Replay {
     watch_.resize(start_[cells]);
     fill_.assign(start_.begin(), start_.end() - 1);
     fill_rest_.assign(rest_.begin(), rest_.end());
-    each_cell([&](std::size_t c, std::size_t point, unsigned char d, bool counted) {
-      std::size_t& at = counted ? fill_[point] : fill_rest_[point];
-      watch_[at++] = static_cast<std::uint32_t>(c) << 3 | d;
-    });
+    for (std::size_t c = 0; c < m; ++c) {
+      const Placed& p = place_[c];
+      const std::vector<Demand>& of = cells_of_[static_cast<std::size_t>(p.variant)];
+      const int counted = counted_[static_cast<std::size_t>(p.variant)];
+      for (int k = 0; k < static_cast<int>(of.size()); ++k) {
+        const Demand& cell = of[static_cast<std::size_t>(k)];
+        const auto point = static_cast<std::size_t>(p.base + cell.at);
+        std::size_t& at = k < counted ? fill_[point] : fill_rest_[point];
+        watch_[at++] = static_cast<std::uint32_t>(c) << 3 | static_cast<std::uint32_t>(cell.d);
+      }
+    }
+  }
+
+  void Counts(const std::int32_t* stream, std::size_t n, const std::vector<char>& pass) {
+    const int size = size_;
+    const auto cells = static_cast<std::size_t>(size * size);
+    const std::size_t m = place_.size();
+    const bool tiered = tiered_;
+    unmet_.assign(empty_unmet_.begin(), empty_unmet_.end());
     cover_.assign(cells, 0);
     // Adds `delta` to the cover of the uncounted cells of placement c.
     auto cover = [&](std::size_t c, int delta) {
-      const Variant& v = *place_[c].variant;
-      for (int b = 0; b < v.h; ++b) {
-        for (int a = 0; a < v.w; ++a) {
-          const unsigned char d = v.grid[static_cast<std::size_t>(b * v.w + a)];
-          if (d == 7 || d == 2 || d == 4) continue;
-          cover_[static_cast<std::size_t>((place_[c].oy + b) * size + place_[c].ox + a)] += delta;
-        }
+      const Placed& p = place_[c];
+      const std::vector<Demand>& of = cells_of_[static_cast<std::size_t>(p.variant)];
+      for (std::size_t k = static_cast<std::size_t>(counted_[static_cast<std::size_t>(p.variant)]); k < of.size();
+           ++k) {
+        cover_[static_cast<std::size_t>(p.base + of[k].at)] += delta;
       }
     };
     board_.assign(cells, 0);
@@ -816,19 +671,27 @@ class Replay {
     stamp_.assign(m, 0);
     touched_.clear();
     int move = 0, node = 1, jump = 0;
-    bool active = Replayed(pass, 0);
+    // Whether the position k being built is in a window replayed.
+    auto replayed = [&](int k) {
+      const auto w = static_cast<std::size_t>(k / kWindow);
+      return w >= pass.size() || pass[w] != 0;
+    };
+    bool active = replayed(0);
     // A window replayed after one that was not: the counts and the matches
     // of the position before it, from the board.
     auto resume = [&]() {
-      std::fill(unmet_.begin(), unmet_.end(), 0);
       std::fill(cover_.begin(), cover_.end(), 0);
-      each_cell([&](std::size_t c, std::size_t point, unsigned char d, bool counted) {
-        if (counted && !(d >> board_[point] & 1)) ++unmet_[c];
-      });
       for (std::size_t c = 0; c < m; ++c) {
-        const bool now = unmet_[c] == 0 && (!tiered || Matches(c));
-        matched_[c] = now;
-        if (tiered && unmet_[c] == 0) cover(c, 1);
+        const Placed& p = place_[c];
+        const std::vector<Demand>& of = cells_of_[static_cast<std::size_t>(p.variant)];
+        int unmet = 0;
+        for (int k = 0; k < counted_[static_cast<std::size_t>(p.variant)]; ++k) {
+          const Demand& cell = of[static_cast<std::size_t>(k)];
+          unmet += !(cell.d >> board_[static_cast<std::size_t>(p.base + cell.at)] & 1);
+        }
+        unmet_[c] = unmet;
+        matched_[c] = unmet == 0 && (!tiered || Matches(c));
+        if (tiered && unmet == 0) cover(c, 1);
       }
     };
     // The placements that arise in the position just completed: of those
@@ -851,7 +714,7 @@ class Replay {
       touched_.clear();
       std::sort(found_.begin(), found_.end());
       for (const int c : found_) {
-        const Placement& p = plan.placements[static_cast<std::size_t>(candidates[static_cast<std::size_t>(c)])];
+        const Placed& p = place_[static_cast<std::size_t>(c)];
         found_hits_.push_back(Found{move, node, p.variant, p.ox, p.oy});
       }
     };
@@ -868,7 +731,7 @@ class Replay {
         node += jump + static_cast<int>(e >> 15 & 0xFFFF);
         jump = 0;
         moves_.push_back(static_cast<int>(x | y << 6 | value << 12));
-        const bool next = Replayed(pass, move);
+        const bool next = replayed(move);
         if (next && !active) resume();
         active = next;
       }
@@ -949,41 +812,31 @@ class Replay {
   }
 
   // Whether every cell of placement c is met on the board.
+  // Whether every cell of placement c is met on the board (its counted
+  // ones are, where this is asked).
   bool Matches(std::size_t c) const {
     const Placed& p = place_[c];
-    const Variant& v = *p.variant;
-    for (int b = 0; b < v.h; ++b) {
-      const unsigned char* row = board_.data() + static_cast<std::size_t>((p.oy + b) * size_ + p.ox);
-      const unsigned char* demand = v.grid.data() + static_cast<std::size_t>(b * v.w);
-      for (int a = 0; a < v.w; ++a) {
-        if (!(demand[a] >> row[a] & 1)) return false;
-      }
+    const std::vector<Demand>& of = cells_of_[static_cast<std::size_t>(p.variant)];
+    const unsigned char* board = board_.data() + p.base;
+    for (std::size_t k = static_cast<std::size_t>(counted_[static_cast<std::size_t>(p.variant)]); k < of.size();
+         ++k) {
+      if (!(of[k].d >> board[of[k].at] & 1)) return false;
     }
     return true;
   }
 
   int size_ = 0;
-  std::vector<Found> found_hits_;
-  std::vector<int> moves_, next_;
-  std::vector<unsigned char> board_;
-  // By counts.
+  bool tiered_ = false;
+  std::vector<std::vector<Demand>> cells_of_;
+  std::vector<int> counted_;
+  std::vector<int> watched_;  // the candidates the tables are for
+  std::vector<int> every_;    // all placements of the board size
   std::vector<Placed> place_;
   std::vector<std::size_t> start_, rest_, fill_, fill_rest_;
   std::vector<std::uint32_t> watch_;
-  std::vector<int> unmet_, cover_, touched_, found_;
-  std::vector<unsigned char> matched_, stamp_;
-  // By rows: per variant its cells by rows (made once), and the tallest;
-  // per variant and row offset the candidate column offsets, and those
-  // that matched; the variants with candidates; per state the rows of the
-  // board; per board row the points of each set of states (allow_[8 * y +
-  // demand]); per variant, pattern row and board row, the column offsets
-  // that row meets.
-  std::vector<RowCells> row_cells_;
-  std::size_t tall_ = 0;
-  std::vector<std::uint64_t> ok_, ok_rows_, matched_rows_, allow_, meet_;
-  std::vector<int> active_;
-  std::vector<std::uint64_t> state_[3];
-  std::vector<std::tuple<int, std::size_t, std::uint64_t>> later_;
+  std::vector<int> empty_unmet_, unmet_, cover_, touched_, found_, moves_, next_;
+  std::vector<Found> found_hits_;
+  std::vector<unsigned char> board_, matched_, stamp_;
 };
 
 }  // namespace

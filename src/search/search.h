@@ -72,7 +72,10 @@
 // allow, and replays the game: every cell that asks for something watches
 // its point, a placement counts its stones not on the board (every cell
 // not met, for a pattern without stones), and one whose stones are all
-// there is looked at whole when a point under it changes. A hit is a
+// there is looked at whole when a point under it changes (these tables of
+// who watches what serve the next game of the same size and candidates;
+// where the candidates are most placements, every placement of the size is
+// replayed, so that one set of tables serves all such games). A hit is a
 // placement that matches after a position and did not after the one before
 // (at position 0: that matches).
 #ifndef ISHIKOR_SEARCH_SEARCH_H
