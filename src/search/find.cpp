@@ -553,7 +553,7 @@ class Replay {
       }
       replayed = &every_;
     }
-    if (*replayed != watched_) Watch(plan, *replayed);
+    if (!watching_ || *replayed != watched_) Watch(plan, *replayed);
     Counts(stream, n, pass);
     Continue(variants, game, hits);
   }
@@ -580,7 +580,7 @@ class Replay {
   // stones; else every cell), and how many are counted.
   void Shapes(int size, const std::vector<Variant>& variants) {
     size_ = size;
-    watched_.clear();
+    watching_ = false;
     every_.clear();
     tiered_ = !variants.front().black.empty() || !variants.front().white.empty();
     cells_of_.assign(variants.size(), {});
@@ -607,6 +607,7 @@ class Replay {
   // empty board.
   void Watch(const Plan& plan, const std::vector<int>& candidates) {
     watched_ = candidates;
+    watching_ = true;
     const auto cells = static_cast<std::size_t>(size_ * size_);
     const std::size_t m = candidates.size();
     place_.resize(m);
@@ -829,7 +830,8 @@ class Replay {
   bool tiered_ = false;
   std::vector<std::vector<Demand>> cells_of_;
   std::vector<int> counted_;
-  std::vector<int> watched_;  // the candidates the tables are for
+  bool watching_ = false;     // whether the tables are for this size
+  std::vector<int> watched_;  // the candidates they are for
   std::vector<int> every_;    // all placements of the board size
   std::vector<Placed> place_;
   std::vector<std::size_t> start_, rest_, fill_, fill_rest_;
