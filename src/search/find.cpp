@@ -494,6 +494,18 @@ void Candidates(const Plan& plan, int size, const unsigned char* windows, std::s
       }
     }
   }
+  // In placement order: by a walk over the marks when they are many (a
+  // pattern that finds much keeps most placements), else sorted.
+  if (out.size() * 16 > plan.placements.size()) {
+    out.clear();
+    for (std::size_t at = 0; at < plan.placements.size(); ++at) {
+      if (seen[at]) {
+        seen[at] = 0;
+        out.push_back(static_cast<int>(at));
+      }
+    }
+    return;
+  }
   for (const int at : out) seen[static_cast<std::size_t>(at)] = 0;
   std::sort(out.begin(), out.end());
 }
