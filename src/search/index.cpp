@@ -72,6 +72,12 @@ int WindowsCheck(const unsigned char* windows, int size, int moves) {
                                         static_cast<std::uint32_t>(moves) ^ 0x3D1Eu));
 }
 
+int GroupsCheck(const unsigned char* groups, int size, int moves) {
+  return static_cast<int>(HashBytes(groups, Groups(moves) * WindowBytes(size),
+                                    static_cast<std::uint64_t>(size) << 32 ^
+                                        static_cast<std::uint32_t>(moves) ^ 0x6A0Fu));
+}
+
 int KeysCheck(const int* key, const int* game, std::size_t n, std::size_t block) {
   const std::uint32_t h = HashWords(reinterpret_cast<const std::uint32_t*>(key), n,
                                     static_cast<std::uint32_t>(block));
@@ -218,11 +224,14 @@ void AddGame(const std::vector<Transition>& changes, int size, Built& out) {
     }
   };
   const bool paired = Paired(size);
-  const std::size_t at = out.boards.size(), from = out.windows.size();
+  const std::size_t at = out.boards.size(), from = out.windows.size(), grouped = out.groups.size();
+  const std::size_t count = windows.size() / (3 * n), bytes = WindowBytes(size);
   out.boards.resize(at + BoardBytes(size));
-  out.windows.resize(from + windows.size() / (3 * n) * WindowBytes(size));
+  out.windows.resize(from + count * bytes);
+  out.groups.resize(grouped + (count + kGroup - 1) / kGroup * bytes, 0);
   unsigned char* boards = out.boards.data() + at;
   unsigned char* windowed = out.windows.data() + from;
+  unsigned char* groups = out.groups.data() + grouped;
   for (std::size_t line = 0; line < n; ++line) {
     for (std::size_t c = 0; c < 2; ++c) {
       const std::uint64_t black = ever[2 * c * n + line], white = ever[(2 * c + 1) * n + line];
@@ -246,10 +255,24 @@ void AddGame(const std::vector<Transition>& changes, int size, Built& out) {
       }
     }
   }
+  // Each group the OR of its windows, in 32-bit words (a window's bytes
+  // are a multiple of 4).
+  for (std::size_t w = 0; w < count; ++w) {
+    const unsigned char* window_at = windowed + w * bytes;
+    unsigned char* group_at = groups + w / kGroup * bytes;
+    for (std::size_t i = 0; i < bytes; i += 4) {
+      std::uint32_t a, b;
+      std::memcpy(&a, group_at + i, 4);
+      std::memcpy(&b, window_at + i, 4);
+      a |= b;
+      std::memcpy(group_at + i, &a, 4);
+    }
+  }
   out.count.push_back(static_cast<int>(out.stream.size() - start));
   out.moves.push_back(moves);
   out.check_boards.push_back(BoardsCheck(boards, size));
   out.check_windows.push_back(WindowsCheck(windowed, size, moves));
+  out.check_groups.push_back(GroupsCheck(groups, size, moves));
   out.check_stream.push_back(StreamCheck(out.stream.data() + start, out.stream.size() - start));
 }
 
@@ -282,6 +305,7 @@ int IndexChecksum(const IndexView& index) {
   h = chain(index.check_boards, index.games, h);
   h = chain(index.check_stream, index.games, h);
   h = chain(index.check_windows, index.games, h);
+  h = chain(index.check_groups, index.games, h);
   return static_cast<int>(chain(index.check_keys, index.key_blocks, h));
 }
 
@@ -289,6 +313,7 @@ std::string CheckIndex(const IndexView& index, bool all, Offsets& at) {
   at.stream.assign(index.games + 1, 0);
   at.boards.assign(index.games + 1, 0);
   at.windows.assign(index.games + 1, 0);
+  at.groups.assign(index.games + 1, 0);
   for (std::size_t g = 0; g < index.games; ++g) {
     const int size = index.size[g];
     const std::string game = std::to_string(g + 1);
@@ -298,6 +323,7 @@ std::string CheckIndex(const IndexView& index, bool all, Offsets& at) {
     at.stream[g + 1] = at.stream[g] + static_cast<std::size_t>(index.count[g]);
     at.boards[g + 1] = at.boards[g] + BoardBytes(size);
     at.windows[g + 1] = at.windows[g] + Windows(index.moves[g]) * WindowBytes(size);
+    at.groups[g + 1] = at.groups[g] + Groups(index.moves[g]) * WindowBytes(size);
   }
   if (at.stream[index.games] != index.stream_length) {
     return "its change stream does not have the length its games give";
@@ -307,6 +333,9 @@ std::string CheckIndex(const IndexView& index, bool all, Offsets& at) {
   }
   if (at.windows[index.games] != index.windows_length) {
     return "its window boards do not have the length its games give";
+  }
+  if (at.groups[index.games] != index.groups_length) {
+    return "its window groups do not have the length its games give";
   }
   if (index.key_blocks != (index.keys + kLookupBlock - 1) / kLookupBlock) {
     return "its position keys do not have the checksums their length gives";
@@ -320,6 +349,9 @@ std::string CheckIndex(const IndexView& index, bool all, Offsets& at) {
     if (!BoardsIntact(index, g, at)) return "the bit boards of game " + game + " do not match their checksum";
     if (!WindowsIntact(index, g, at)) {
       return "the window boards of game " + game + " do not match their checksum";
+    }
+    if (!GroupsIntact(index, g, at)) {
+      return "the window groups of game " + game + " do not match their checksum";
     }
     if (!StreamIntact(index, g, at)) {
       return "the change stream of game " + game + " does not match its checksum";
@@ -338,6 +370,10 @@ bool BoardsIntact(const IndexView& index, std::size_t g, const Offsets& at) {
 bool WindowsIntact(const IndexView& index, std::size_t g, const Offsets& at) {
   return WindowsCheck(index.windows + at.windows[g], index.size[g], index.moves[g]) ==
          index.check_windows[g];
+}
+
+bool GroupsIntact(const IndexView& index, std::size_t g, const Offsets& at) {
+  return GroupsCheck(index.groups + at.groups[g], index.size[g], index.moves[g]) == index.check_groups[g];
 }
 
 bool StreamIntact(const IndexView& index, std::size_t g, const Offsets& at) {
