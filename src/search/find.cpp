@@ -137,9 +137,9 @@ struct Probe {
 // Per variant (the one of bits 0 to 31 on paired boards): its stones as
 // the game's bit boards have them (by rows or columns, as its probes),
 // then its stones and its empty cells as the window boards have them (by
-// rows), in Plan::cells.
+// rows), then the same as the window groups have them, in Plan::cells.
 struct Shape {
-  std::size_t first = 0, window = 0;
+  std::size_t first = 0, window = 0, group = 0;
   int stones = 0, empty = 0;
 };
 
@@ -219,12 +219,14 @@ void BuildPlan(const std::vector<Variant>& variants, int size, Plan& plan) {
     const bool columns = oxs.size() < plan.oys[v].size();
     const std::uint64_t mask = columns ? oy_mask : plan.ox_mask[v];
     Shape& shape = plan.shapes[v];
-    auto add = [&](const std::vector<std::pair<int, int>>& list, int colour, bool window) {
+    // Where: 0 the game's bit boards, 1 a window's, 2 a group's.
+    auto add = [&](const std::vector<std::pair<int, int>>& list, int colour, int where) {
       for (const auto& [a, b] : list) {
         const int rotate = colour == 1 && Paired(size) ? 32 : 0;
-        if (window) {
-          plan.cells.push_back(Cell{static_cast<std::uint32_t>(WindowAt(size, colour, static_cast<std::size_t>(b))),
-                                    rotate, a});
+        if (where) {
+          const auto line = static_cast<std::size_t>(b);
+          const std::size_t at = where == 1 ? WindowAt(size, colour, line) : GroupAt(size, colour, line);
+          plan.cells.push_back(Cell{static_cast<std::uint32_t>(at), rotate, a});
         } else {
           const auto line = static_cast<std::size_t>(columns ? a : b);
           plan.cells.push_back(Cell{static_cast<std::uint32_t>(BoardAt(size, columns, colour, line)), rotate,
@@ -233,12 +235,16 @@ void BuildPlan(const std::vector<Variant>& variants, int size, Plan& plan) {
       }
     };
     shape.first = plan.cells.size();
-    add(var.black, 0, false);
-    add(var.white, 1, false);
+    add(var.black, 0, 0);
+    add(var.white, 1, 0);
     shape.window = plan.cells.size();
-    add(var.black, 0, true);
-    add(var.white, 1, true);
-    add(var.empty, 2, true);
+    add(var.black, 0, 1);
+    add(var.white, 1, 1);
+    add(var.empty, 2, 1);
+    shape.group = plan.cells.size();
+    add(var.black, 0, 2);
+    add(var.white, 1, 2);
+    add(var.empty, 2, 2);
     shape.stones = static_cast<int>(var.black.size() + var.white.size());
     shape.empty = static_cast<int>(var.empty.size());
     const std::vector<int>& offsets = columns ? oxs : plan.oys[v];
@@ -424,6 +430,14 @@ ISHIKOR_LANES void WindowTest(L& m, const Plan& plan, const Shape& shape, bool p
   }
 }
 
+// The lanes of `m` that the cells of `shape` allow in a group of windows,
+// for the rows oy to oy + kLanes - 1: every cell read alike.
+template <class L>
+ISHIKOR_LANES void GroupTest(L& m, const Plan& plan, const Shape& shape, const unsigned char* group,
+                             std::size_t oy) {
+  AndCells<false>(m, plan.cells.data() + shape.group, shape.stones + shape.empty, group + 8 * oy);
+}
+
 // What the groups of a game (or, without them, the game's bit boards) let
 // through for the rows oy to oy + kLanes - 1 of a variant: the lanes, and
 // the windows they are left to be tested on, first to last - 1 (`tested`:
@@ -440,9 +454,8 @@ struct Passed {
 // null: none, the windows are all left), the lanes that pass added to
 // `out`.
 template <class L>
-ISHIKOR_LANES void GroupRows(const Plan& plan, int size, const unsigned char* groups, std::size_t bytes,
-                             std::size_t count, int variant, const std::uint64_t* rows, std::size_t oy,
-                             std::vector<Passed>& out) {
+ISHIKOR_LANES void GroupRows(const Plan& plan, const unsigned char* groups, std::size_t bytes, std::size_t count,
+                             int variant, const std::uint64_t* rows, std::size_t oy, std::vector<Passed>& out) {
   const Shape& shape = plan.shapes[static_cast<std::size_t>(variant)];
   const auto line = static_cast<std::uint32_t>(oy);
   if (!groups) {
@@ -451,11 +464,10 @@ ISHIKOR_LANES void GroupRows(const Plan& plan, int size, const unsigned char* gr
     out.push_back(p);
     return;
   }
-  const bool layout = Paired(size);
   for (std::size_t g = 0; g * kGroup < count; ++g) {
     L m;
     Load(m, rows + oy);
-    WindowTest(m, plan, shape, layout, groups + g * bytes, oy);
+    GroupTest(m, plan, shape, groups + g * bytes, oy);
     if (!Any(m)) continue;
     const std::size_t last = std::min(count, (g + 1) * kGroup);
     Passed p{{0, 0, 0, 0}, variant, line, static_cast<std::uint32_t>(g * kGroup),
@@ -507,7 +519,7 @@ ISHIKOR_LANES void WindowRows(const Plan& plan, int size, const unsigned char* w
 inline bool OneLane(const std::uint64_t* lanes) { return !(lanes[1] | lanes[2] | lanes[3]); }
 
 // The lanes that the groups of a game let through (`groups`: its groups,
-// WindowBytes(size) apart, with at least kPad bytes after the last; null:
+// GroupBytes(size) apart, with at least kPad bytes after the last; null:
 // the lanes `kept` holds, for every window), into `out`; false when none.
 #if defined(__GNUC__) && defined(__x86_64__) && defined(__linux__)
 __attribute__((target_clones("avx2", "default")))
@@ -515,16 +527,16 @@ __attribute__((target_clones("avx2", "default")))
 bool GroupTests(const Plan& plan, int size, const unsigned char* groups, std::size_t count, const Kept& kept,
                 std::vector<Passed>& out) {
   out.clear();
-  const std::size_t bytes = WindowBytes(size);
+  const std::size_t bytes = GroupBytes(size);
   for (const int variant : kept.variants) {
     const std::uint64_t* rows = kept.rows.data() + static_cast<std::size_t>(variant) * kept.stride;
     for (std::uint64_t left = kept.set[static_cast<std::size_t>(variant)]; left;) {
       const auto oy = static_cast<std::size_t>(__builtin_ctzll(left));
       left &= ~(std::uint64_t{(1u << kLanes) - 1} << oy);
       if (OneLane(rows + oy)) {
-        GroupRows<std::uint64_t>(plan, size, groups, bytes, count, variant, rows, oy, out);
+        GroupRows<std::uint64_t>(plan, groups, bytes, count, variant, rows, oy, out);
       } else {
-        GroupRows<Lanes>(plan, size, groups, bytes, count, variant, rows, oy, out);
+        GroupRows<Lanes>(plan, groups, bytes, count, variant, rows, oy, out);
       }
     }
   }

@@ -73,7 +73,7 @@ int WindowsCheck(const unsigned char* windows, int size, int moves) {
 }
 
 int GroupsCheck(const unsigned char* groups, int size, int moves) {
-  return static_cast<int>(HashBytes(groups, Groups(moves) * WindowBytes(size),
+  return static_cast<int>(HashBytes(groups, Groups(moves) * GroupBytes(size),
                                     static_cast<std::uint64_t>(size) << 32 ^
                                         static_cast<std::uint32_t>(moves) ^ 0x6A0Fu));
 }
@@ -228,7 +228,7 @@ void AddGame(const std::vector<Transition>& changes, int size, Built& out) {
   const std::size_t count = windows.size() / (3 * n), bytes = WindowBytes(size);
   out.boards.resize(at + BoardBytes(size));
   out.windows.resize(from + count * bytes);
-  out.groups.resize(grouped + (count + kGroup - 1) / kGroup * bytes, 0);
+  out.groups.resize(grouped + (count + kGroup - 1) / kGroup * GroupBytes(size), 0);
   unsigned char* boards = out.boards.data() + at;
   unsigned char* windowed = out.windows.data() + from;
   unsigned char* groups = out.groups.data() + grouped;
@@ -255,17 +255,29 @@ void AddGame(const std::vector<Transition>& changes, int size, Built& out) {
       }
     }
   }
-  // Each group the OR of its windows, in 32-bit words (a window's bytes
-  // are a multiple of 4).
+  // Each group the OR of its windows.
   for (std::size_t w = 0; w < count; ++w) {
     const unsigned char* window_at = windowed + w * bytes;
-    unsigned char* group_at = groups + w / kGroup * bytes;
-    for (std::size_t i = 0; i < bytes; i += 4) {
-      std::uint32_t a, b;
-      std::memcpy(&a, group_at + i, 4);
-      std::memcpy(&b, window_at + i, 4);
-      a |= b;
-      std::memcpy(group_at + i, &a, 4);
+    unsigned char* group_at = groups + w / kGroup * GroupBytes(size);
+    auto merge = [](unsigned char* p, std::uint64_t v) {
+      std::uint64_t a;
+      std::memcpy(&a, p, 8);
+      a |= v;
+      std::memcpy(p, &a, 8);
+    };
+    for (std::size_t line = 0; line < n; ++line) {
+      // Paired: the pair of black and white, then the empty word.
+      for (int colour = 0; colour < 3; colour += paired ? 2 : 1) {
+        std::uint64_t v = 0;
+        if (paired && colour == 2) {
+          std::uint32_t e;
+          std::memcpy(&e, window_at + WindowAt(size, 2, line), 4);
+          v = static_cast<std::uint64_t>(e) << 32 | e;
+        } else {
+          std::memcpy(&v, window_at + WindowAt(size, colour, line), 8);
+        }
+        merge(group_at + GroupAt(size, colour, line), v);
+      }
     }
   }
   out.count.push_back(static_cast<int>(out.stream.size() - start));
@@ -323,7 +335,7 @@ std::string CheckIndex(const IndexView& index, bool all, Offsets& at) {
     at.stream[g + 1] = at.stream[g] + static_cast<std::size_t>(index.count[g]);
     at.boards[g + 1] = at.boards[g] + BoardBytes(size);
     at.windows[g + 1] = at.windows[g] + Windows(index.moves[g]) * WindowBytes(size);
-    at.groups[g + 1] = at.groups[g] + Groups(index.moves[g]) * WindowBytes(size);
+    at.groups[g + 1] = at.groups[g] + Groups(index.moves[g]) * GroupBytes(size);
   }
   if (at.stream[index.games] != index.stream_length) {
     return "its change stream does not have the length its games give";

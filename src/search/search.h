@@ -48,7 +48,8 @@
 //     first).
 //   - window groups: the window boards of a game ORed in groups of kGroup
 //     (windows 0 to kGroup - 1, then the next kGroup, ...; the last one
-//     fewer), laid out as a window's. Where many offsets are left, a query
+//     fewer), laid out as a window's but for the empty words of paired
+//     boards, widened to pairs (GroupAt). Where many offsets are left, a query
 //     tests the groups first: a group that lets nothing through spares the
 //     test of each of its windows and most offsets are passed over on the
 //     groups alone. Only the windows where some placement passes are
@@ -116,7 +117,9 @@ constexpr std::size_t kLookupBlock = 4096;
 // columns; a window's the paired words of the rows, then the empty words
 // of the rows. On larger boards, one 64-bit word per line and state: a
 // game's black rows, white rows, black columns, white columns; a window's
-// black rows, white rows, empty rows.
+// black rows, white rows, empty rows. A group of windows is laid out as a
+// window, but that on paired boards the empty words are 64-bit pairs of
+// the same word, so that one test reads every cell of it alike.
 inline bool Paired(int size) { return size <= 32; }
 
 // The bytes of a game's bit boards, and of one window's; the windows of a
@@ -127,13 +130,14 @@ inline std::size_t BoardBytes(int size) {
 inline std::size_t WindowBytes(int size) {
   return (Paired(size) ? 12 : 24) * static_cast<std::size_t>(size);
 }
+inline std::size_t GroupBytes(int size) { return 8 * (Paired(size) ? 2 : 3) * static_cast<std::size_t>(size); }
 inline std::size_t Windows(int moves) { return static_cast<std::size_t>(moves / kWindow) + 1; }
 inline std::size_t Groups(int moves) { return (Windows(moves) + kGroup - 1) / kGroup; }
 
 // Where the word of line `line` (a row, or a column with `columns`) starts
 // in a game's bit boards (of colour 0 black, 1 white; the pair on boards
 // that pair them), and where the word of row `line` starts in a window's
-// boards (colour 2 empty); a group's are a window's.
+// boards (colour 2 empty), and in a group's.
 inline std::size_t BoardAt(int size, bool columns, int colour, std::size_t line) {
   const auto n = static_cast<std::size_t>(size);
   if (Paired(size)) return (columns ? 8 * n : 0) + 8 * line;
@@ -144,13 +148,17 @@ inline std::size_t WindowAt(int size, int colour, std::size_t line) {
   if (Paired(size)) return colour == 2 ? 8 * n + 4 * line : 8 * line;
   return static_cast<std::size_t>(colour) * 8 * n + 8 * line;
 }
+inline std::size_t GroupAt(int size, int colour, std::size_t line) {
+  if (Paired(size)) return colour == 2 ? 8 * static_cast<std::size_t>(size) + 8 * line : 8 * line;
+  return WindowAt(size, colour, line);
+}
 
 // The parts of an index being built, appended game by game.
 struct Built {
   std::vector<std::int32_t> stream;
   std::vector<unsigned char> boards;   // BoardBytes(size) per game
   std::vector<unsigned char> windows;  // Windows(moves) * WindowBytes(size) per game
-  std::vector<unsigned char> groups;   // Groups(moves) * WindowBytes(size) per game
+  std::vector<unsigned char> groups;   // Groups(moves) * GroupBytes(size) per game
   std::vector<int> count;              // stream entries of each game
   std::vector<int> moves;              // moves indexed (passes counted)
   std::vector<int> check_boards, check_stream, check_windows, check_groups;

@@ -373,7 +373,10 @@ test_that("bad patterns and indexes are refused, naming what is wrong", {
   # pattern of eight shapes on a long game.
   long <- game_index(many_games$one)
   corner <- board_pattern(c("X.", ".."), "center")
-  first <- 2L * 12L * 9L  # the groups of games 1 and 2 (one each, of 12 x 9 bytes), then game 3's
+  # The bytes of a group (all of one size here); games 1 and 2 have one
+  # group each, then game 3's.
+  per <- length(long$groups) / sum(ceiling((long$indexed %/% 32L + 1L) / 4L))
+  first <- 2L * per
   for (at in c(1L, first + 5L, length(long$groups))) {
     bad <- long
     bad$groups[at] <- xor(bad$groups[at], as.raw(0x10))
