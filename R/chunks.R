@@ -14,6 +14,18 @@
 
 sequential_plan <- function() inherits(future::plan(), "uniprocess")
 
+# What the start of a future costs the session (seconds: on a multisession
+# plan, mostly waiting on the worker's socket), and what a byte of records
+# (each file counted as 4 KB at least) costs a busy worker, by call, as
+# measured on generated records of one game each; for other calls the
+# dearer. They set only how the chunks of a result coming to memory are cut
+# (see plan_chunks()), never what the result is.
+future_start <- 0.005
+work_per_byte <- function(what) {
+  costs <- c(game_info = 2e-8, moves = 3.5e-8)
+  if (length(what) == 1L && what %in% names(costs)) costs[[what]] else max(costs)
+}
+
 # The chunks of the sources, as a list of index vectors. Paths are grouped
 # by size (about `target` bytes a chunk, counting each file as at least
 # 4 KB, so that folders of small records also give even chunks); games by
@@ -25,8 +37,12 @@ sequential_plan <- function() inherits(future::plan(), "uniprocess")
 # games hold 256 games: a table's typing costs a few milliseconds a chunk. On
 # several workers, a result coming to memory is cut into one chunk a worker
 # (or, past 32 MB a chunk, as many for each worker), each typed once there
-# and sent back in one piece.
-plan_chunks <- function(sources, workers) {
+# and sent back in one piece. The futures start one after another, each
+# costing the session some milliseconds (the worth of `lead` bytes of
+# work): so that they end together, the chunks of each future are `lead`
+# bytes larger than those of the next (never so much that the last one's
+# are less than half as large as an even cut's).
+plan_chunks <- function(sources, workers, lead = 0) {
   n <- source_count(sources)
   if (!n) return(list())
   # No more chunks than sources, whatever number of workers a plan claims
@@ -38,10 +54,21 @@ plan_chunks <- function(sources, workers) {
     size[is.na(size)] <- 0
     cost <- pmax(size, 4096)
     total <- sum(cost)
+    per <- ceiling(total / (workers * 2^25))
     target <- if (workers == 0L) 2^22
-              else if (workers > 1L) max(2^16, total / (workers * ceiling(total / (workers * 2^25))))
+              else if (workers > 1L) max(2^16, total / (workers * per))
               else min(8 * 2^20, max(2^16, total / 50, total / n * 256))
-    id <- (cumsum(cost) - cost) %/% target
+    start <- cumsum(cost) - cost
+    if (workers > 1L && lead > 0 && target > 2^16) {
+      # Each future's bytes, from the first started to the last, cut into
+      # `per` chunks each.
+      lead <- min(lead, total / (workers * (workers - 1L)))
+      bytes <- total / workers + lead * ((workers - 1L) / 2 - (seq_len(workers) - 1L))
+      edges <- cumsum(rep(bytes / per, each = per))
+      id <- findInterval(start, c(0, edges[-length(edges)]))
+    } else {
+      id <- start %/% target
+    }
   } else {
     per <- if (workers == 0L) 500L
            else if (workers > 1L) max(1L, ceiling(n / workers))
@@ -68,7 +95,8 @@ run_chunks <- function(sources, fn, args = list(), progress = FALSE,
   force(what)
   workers <- if (sequential_plan()) 1L else max(1L, future::nbrOfWorkers())
   sink <- output_sink(output, table, sources, what, args)
-  chunks <- plan_chunks(sources, if (is.null(sink)) workers else 0L)
+  chunks <- plan_chunks(sources, if (is.null(sink)) workers else 0L,
+                        lead = future_start / work_per_byte(what))
   if (!is.null(sink$plan)) chunks <- sink$plan(chunks)
   if (!length(chunks)) {
     if (!is.null(sink)) chunks <- list(integer())
@@ -104,12 +132,12 @@ run_chunks <- function(sources, fn, args = list(), progress = FALSE,
       # a multisession plan, the session's socket waits for the worker's
       # acknowledgement of the call's first bytes): a result coming to
       # memory takes one future a worker (its one chunk, see
-      # plan_chunks()); parts written to a folder, which take longer, two,
-      # so that a worker done early takes more.
+      # plan_chunks()); parts written to a folder, which take longer, go
+      # in batches that shrink as the chunks left do (see stream_chunks()),
+      # so that a worker done early takes more and all end close together.
       stream_chunks(sources, chunks, todo, fn, args, out, workers, collect,
                     per_future = if (!is.null(sink) && is.null(out)) 1L
-                                 else if (is.null(sink)) max(1L, ceiling(length(todo) / workers))
-                                 else max(1L, ceiling(length(todo) / (2L * workers))),
+                                 else if (is.null(sink)) max(1L, ceiling(length(todo) / workers)),
                     pack = is.null(sink) && identical(bind, bind_tables))
     } else {
       for (k in todo) {
@@ -166,24 +194,25 @@ run_part <- function(fn, x, labels, args, k, out = NULL) {
 # Runs the chunks `todo` as futures, handing each part (or the condition
 # that ended its chunk) to `collect(k, part)` as it arrives. A future costs
 # the session some milliseconds whatever it does, so the chunks go in
-# batches, `per_future` chunks to a future (one or two futures a worker,
-# see run_chunks()), at most `workers` futures at a time; when the parts
-# must come back to the session one by one (a database output) a future
-# holds one chunk. With `pack`, tables come back packed (wire_pack()).
+# batches, at most `workers` futures at a time: `per_future` chunks to a
+# future, or, when it is NULL, a batch of the chunks left shared out in
+# twice as many as there are workers (a batch of one at the end), so that
+# the first batches are large and the last ones small enough that the
+# workers end close together. When the parts must come back to the session
+# one by one (a database output) a future holds one chunk. With `pack`,
+# tables come back packed (wire_pack()).
 # Only the chunks and the small arguments travel: `fn` and run_batch() are
 # the package's own functions, serialized with a reference to its namespace;
 # the paths of a chunk go as one raw vector (ship_paths()), their labels
 # only where they are not the paths themselves, and a factor whose levels
 # are the chunk's labels (the file column) comes back without them.
 stream_chunks <- function(sources, chunks, todo, fn, args, out, workers, collect,
-                          per_future = max(1L, ceiling(length(todo) / (2L * workers))),
-                          pack = FALSE) {
-  batches <- unname(split(todo, (seq_along(todo) - 1L) %/% per_future))
-  pending <- seq_along(batches)
+                          per_future = NULL, pack = FALSE) {
+  pending <- todo
+  batches <- list()
   running <- list()
   paths <- sources$kind == "paths"
-  launch <- function(b) {
-    ks <- batches[[b]]
+  launch <- function(ks) {
     s <- lapply(chunks[ks], function(i) sources_at(sources, i))
     xs <- lapply(s, `[[`, "x")
     labels <- lapply(s, `[[`, "labels")
@@ -210,29 +239,38 @@ stream_chunks <- function(sources, chunks, todo, fn, args, out, workers, collect
   pause <- 0.002
   while (length(pending) || length(running)) {
     while (length(pending) && length(running) < workers) {
-      b <- pending[1L]
-      pending <- pending[-1L]
-      f <- tryCatch(launch(b), error = identity)
+      size <- if (is.null(per_future)) ceiling(length(pending) / (2L * workers)) else per_future
+      size <- min(length(pending), max(1L, size))
+      b <- length(batches) + 1L
+      batches[[b]] <- pending[seq_len(size)]
+      pending <- pending[-seq_len(size)]
+      f <- tryCatch(launch(batches[[b]]), error = identity)
       if (inherits(f, "condition")) deliver(b, f) else running[[as.character(b)]] <- f
     }
     if (!length(running)) next
-    # The oldest future, the likeliest to end first, is waited for up to
-    # `pause` (on a cluster plan its worker's socket is watched, costing
-    # nothing); the others are asked without waiting, each question costing
-    # the session a fraction of a millisecond. While none ends they are
-    # asked less and less often. Each result is taken as soon as it is
-    # there, in whatever order, so that no worker's result waits in a full
-    # socket (on one machine that can stall it by a fifth of a second).
+    # On a plan whose futures each have a socket to their worker (the
+    # multisession and cluster plans), all the sockets are watched at once
+    # and only the futures whose socket has something are asked; else the
+    # oldest future, the likeliest to end first, is waited for up to
+    # `pause` and the others are asked without waiting, each question
+    # costing the session a fraction of a millisecond, less and less often
+    # while none ends. Each result is taken as soon as it is there, in
+    # whatever order, so that no worker's result waits in a full socket (on
+    # one machine that can stall it by a fifth of a second).
     started <- proc.time()[[3L]]
     ask <- function(f, timeout) {
       isTRUE(tryCatch(future::resolved(f, timeout = timeout), error = function(e) TRUE))
     }
-    done <- if (ask(running[[1L]], pause)) names(running)[1L]
+    ready <- watch_sockets(running, 0.25)
+    done <- if (!is.null(ready)) names(running)[ready][vapply(running[ready], ask, NA, 0)]
+            else if (ask(running[[1L]], pause)) names(running)[1L]
             else names(running)[-1L][vapply(running[-1L], ask, NA, 0)]
     if (!length(done)) {
-      waited <- proc.time()[[3L]] - started
-      if (waited < pause) Sys.sleep(pause - waited)
-      pause <- min(if (length(pending)) 0.25 else 0.02, pause * 1.5)
+      if (is.null(ready)) {
+        waited <- proc.time()[[3L]] - started
+        if (waited < pause) Sys.sleep(pause - waited)
+        pause <- min(if (length(pending)) 0.25 else 0.02, pause * 1.5)
+      }
       next
     }
     pause <- 0.002
@@ -242,6 +280,24 @@ stream_chunks <- function(sources, chunks, todo, fn, args, out, workers, collect
       deliver(as.integer(key), parts)
     }
   }
+}
+
+# Which of the running futures have something on the socket to their worker,
+# waiting up to `timeout` seconds for one to have it: a logical vector, or
+# NULL when some future has no socket the session can see (a plan of
+# another kind), or when one of the sockets cannot be watched.
+watch_sockets <- function(running, timeout) {
+  cons <- lapply(running, function(f) {
+    if (!inherits(f, "ClusterFuture") || !identical(f$state, "running")) return(NULL)
+    node <- tryCatch(f$workers[[f$node]], error = function(e) NULL)
+    con <- if (is.list(node)) node$con
+    if (inherits(con, "sockconn")) con
+  })
+  if (!length(cons) || any(vapply(cons, is.null, NA))) return(NULL)
+  ready <- tryCatch(socketSelect(cons, write = FALSE, timeout = timeout),
+                    error = function(e) NULL)
+  if (!is.logical(ready) || length(ready) != length(cons) || anyNA(ready)) return(NULL)
+  ready
 }
 
 # The chunks of a batch where the work runs, one part each (see run_part);

@@ -76,19 +76,21 @@ chunk_game_index <- function(x, labels, args) {
   chunk_part(res, labels, v)
 }
 
-# Points as moves() names them ("Q16"): the column letter without I and the
-# row counted from the bottom, SGF letters for the columns of boards of more
-# than 25 lines; NA where `x` is NA.
-point_names <- function(x, y, size) {
-  # Each point named once: many hits share few points.
-  key <- (size * 64L + x) * 64L + y
-  seen <- unique(key)
-  at <- match(seen, key)
-  x <- x[at]
-  size <- size[at]
+# The names of points as moves() writes them ("Q16": the column letter
+# without I and the row counted from the bottom, SGF letters for the columns
+# of boards of more than 25 lines), for boards of the sizes `sizes`, at the
+# place the native search gives a point of a board: (size - 1) * 52^2 +
+# (x - 1) * 52 + y.
+point_table <- function(sizes) {
+  sizes <- sizes[!is.na(sizes) & sizes >= 1L & sizes <= 52L]
+  size <- rep(sizes, sizes * sizes)
+  k <- sequence(sizes * sizes) - 1L
+  x <- k %/% size + 1L
+  y <- k %% size + 1L
   letter <- ifelse(size > 25L, c(letters, LETTERS)[x], setdiff(LETTERS, "I")[x])
-  names <- ifelse(is.na(x), NA_character_, paste0(letter, size - y[at] + 1L))
-  names[match(key, seen)]
+  table <- rep(NA_character_, 52L^3)
+  table[((size - 1L) * 52L + x - 1L) * 52L + y] <- paste0(letter, size - y + 1L)
+  table
 }
 
 # The parts of indexes (or of chunks of one) made apart, joined in order:
@@ -425,20 +427,12 @@ find_pattern <- function(x, pattern, colors = c("both", "fixed")) {
   colors <- match.arg(colors)
   index <- as_index(x)
   cells <- unname(pattern_symbols[unlist(strsplit(pattern$rows, "", fixed = TRUE))])
-  h <- native_index("ishikor_find_pattern", index, cells, pattern$width, pattern$height,
-                    match(pattern$where, pattern_wheres) - 1L, colors == "both")
   games <- index$games
-  g <- h$game
-  none <- h$next_move == 0L
-  na_if <- function(v) replace(v, none, NA_integer_)
-  size <- games$size[g]
-  out <- new_frame(list(file = games$file[g], game = games$game[g], move = h$move,
-                        node = h$node, swapped = h$swapped == 1L, symmetry = h$symmetry,
-                        x = h$x, y = h$y, next_move = na_if(h$next_move),
-                        next_color = c("B", "W")[na_if(h$next_color)],
-                        next_point = point_names(na_if(h$next_x), h$next_y, size),
-                        next_x = na_if(h$cell_x), next_y = na_if(h$cell_y),
-                        date = games$date[g], winner = games$winner[g]))
+  table <- list(file = games$file, game = games$game, date = games$date, winner = games$winner,
+                points = point_table(unique(games$size)))
+  out <- new_frame(native_index("ishikor_find_pattern", index, cells, pattern$width,
+                                pattern$height, match(pattern$where, pattern_wheres) - 1L,
+                                colors == "both", table))
   class(out) <- c("ishikor_hits", "data.frame")
   attr(out, "pattern") <- pattern
   out

@@ -61,7 +61,8 @@ SEXP ishikor_view_data(SEXP game);
 SEXP ishikor_game_index(SEXP x, SEXP encoding);
 SEXP ishikor_index_keys(SEXP key, SEXP key_game);
 SEXP ishikor_index_checksum(SEXP index);
-SEXP ishikor_find_pattern(SEXP index, SEXP cells, SEXP width, SEXP height, SEXP where, SEXP both);
+SEXP ishikor_find_pattern(SEXP index, SEXP cells, SEXP width, SEXP height, SEXP where, SEXP both,
+                          SEXP games);
 SEXP ishikor_duplicate_games(SEXP index);
 
 #ifdef __cplusplus

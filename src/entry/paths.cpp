@@ -66,7 +66,10 @@ RcppExport SEXP ishikor_path_kinds(SEXP paths) {
     for (R_xlen_t i = 0; i < n; ++i) {
       SEXP s = STRING_ELT(paths, i);
       if (s == NA_STRING) throw Rcpp::not_compatible("expecting paths, not NA");
-      expanded[static_cast<std::size_t>(i)] = R_ExpandFileName(Rf_translateChar(s));
+      // Only a leading "~" is expanded: other paths are taken as they are,
+      // without the call's cost (a tenth of a second over a million paths).
+      const char* c = Rf_translateChar(s);
+      expanded[static_cast<std::size_t>(i)] = c[0] == '~' ? R_ExpandFileName(c) : c;
     }
     // The stat() calls, which take the time, on a few threads.
     std::vector<int> kinds(static_cast<std::size_t>(n));

@@ -149,10 +149,15 @@ RcppExport SEXP ishikor_index_checksum(SEXP index) {
 }
 
 // The hits of a pattern (cells: integer codes of the states each allows,
-// row-major) over an index (its parts as a list): a list of integer columns, or a string saying
-// what is wrong with the index.
+// row-major) over an index (its parts as a list), as the columns of
+// find_pattern()'s table: file, game, date and winner taken from the
+// columns of the game table in `games` (each keeping its attributes, a
+// factor's levels, a date's class; NULL stays NULL), next_point from
+// `games$points`, the names of all points of all board sizes at (size - 1)
+// * 52^2 + (x - 1) * 52 + y. Or a string saying what is wrong with the
+// index.
 RcppExport SEXP ishikor_find_pattern(SEXP index, SEXP cells, SEXP width, SEXP height, SEXP where,
-                                     SEXP both) {
+                                     SEXP both, SEXP games) {
   return Guard<false>([&]() -> SEXP {
     const search::IndexView view = IndexParts(index);
     search::Pattern pattern;
@@ -171,25 +176,107 @@ RcppExport SEXP ishikor_find_pattern(SEXP index, SEXP cells, SEXP width, SEXP he
       if (c < 1 || c > 7) throw Rcpp::not_compatible("expecting the cells of a pattern");
       pattern.cells.push_back(static_cast<unsigned char>(c));
     }
+    constexpr R_xlen_t kPoints = search::kMaxSize * search::kMaxSize * search::kMaxSize;
+    SEXP points = entry::Element(games, "points");
+    if (TYPEOF(points) != STRSXP || XLENGTH(points) != kPoints) {
+      throw Rcpp::not_compatible("expecting the names of points");
+    }
+    const char* taken[] = {"file", "game", "date", "winner"};
+    SEXP from[4];
+    for (int k = 0; k < 4; ++k) {
+      from[k] = entry::Element(games, taken[k]);
+      const int type = TYPEOF(from[k]);
+      if (from[k] != R_NilValue &&
+          ((type != INTSXP && type != LGLSXP && type != REALSXP && type != STRSXP) ||
+           XLENGTH(from[k]) != static_cast<R_xlen_t>(view.games))) {
+        throw Rcpp::not_compatible("expecting the columns of the game table");
+      }
+    }
     search::Hits hits;
     const std::string wrong = search::FindPattern(view, pattern, hits);
     if (!wrong.empty()) return Rf_mkString(wrong.c_str());
-    for (int& g : hits.game) ++g;
-    return entry::List()
-        .Add("game", entry::IntVector(hits.game))
-        .Add("move", entry::IntVector(hits.move))
-        .Add("node", entry::IntVector(hits.node))
-        .Add("swapped", entry::IntVector(hits.swapped))
-        .Add("symmetry", entry::IntVector(hits.symmetry))
-        .Add("x", entry::IntVector(hits.x))
-        .Add("y", entry::IntVector(hits.y))
-        .Add("next_move", entry::IntVector(hits.next_move))
-        .Add("next_color", entry::IntVector(hits.next_color))
-        .Add("next_x", entry::IntVector(hits.next_x))
-        .Add("next_y", entry::IntVector(hits.next_y))
-        .Add("cell_x", entry::IntVector(hits.next_cell_x))
-        .Add("cell_y", entry::IntVector(hits.next_cell_y))
-        .Make();
+    using H = search::Hits;
+    const auto n = static_cast<R_xlen_t>(hits.size());
+    entry::List out;
+    // A column of n rows (of the type and attributes of `like`, when given).
+    auto column = [&](const char* name, int type, SEXP like = R_NilValue) {
+      SEXP v = PROTECT(Rf_allocVector(type, n));
+      if (like != R_NilValue) Rf_copyMostAttrib(like, v);
+      out.Add(name, v);
+      UNPROTECT(1);
+      return v;
+    };
+    SEXP taken_columns[4];
+    for (int k = 0; k < 4; ++k) {
+      taken_columns[k] = from[k] == R_NilValue ? R_NilValue : nullptr;
+    }
+    auto take = [&](int k) {
+      if (from[k] == R_NilValue) {
+        out.Add(taken[k], R_NilValue);
+      } else {
+        taken_columns[k] = column(taken[k], TYPEOF(from[k]), from[k]);
+      }
+    };
+    take(0);
+    take(1);
+    int* move = INTEGER(column("move", INTSXP));
+    int* node = INTEGER(column("node", INTSXP));
+    int* swapped = LOGICAL(column("swapped", LGLSXP));
+    int* symmetry = INTEGER(column("symmetry", INTSXP));
+    int* x = INTEGER(column("x", INTSXP));
+    int* y = INTEGER(column("y", INTSXP));
+    int* next_move = INTEGER(column("next_move", INTSXP));
+    SEXP next_color = column("next_color", STRSXP);
+    SEXP next_point = column("next_point", STRSXP);
+    int* next_x = INTEGER(column("next_x", INTSXP));
+    int* next_y = INTEGER(column("next_y", INTSXP));
+    take(2);
+    take(3);
+    SEXP colour[2] = {Rf_mkChar("B"), Rf_mkChar("W")};
+    PROTECT(colour[0]);
+    PROTECT(colour[1]);
+    // The rows block by block, each block let go once read.
+    R_xlen_t i = 0;
+    for (std::vector<H::Row>& block : hits.blocks) {
+      for (const H::Row& h : block) {
+        const auto g = static_cast<R_xlen_t>(h.game);
+        for (int k = 0; k < 4; ++k) {
+          SEXP to = taken_columns[k];
+          if (to == R_NilValue) continue;
+          switch (TYPEOF(to)) {
+            case INTSXP: INTEGER(to)[i] = INTEGER(from[k])[g]; break;
+            case LGLSXP: LOGICAL(to)[i] = LOGICAL(from[k])[g]; break;
+            case REALSXP: REAL(to)[i] = REAL(from[k])[g]; break;
+            default: SET_STRING_ELT(to, i, STRING_ELT(from[k], g)); break;
+          }
+        }
+        move[i] = h.move;
+        node[i] = h.node;
+        swapped[i] = H::Swapped(h.place);
+        symmetry[i] = H::Symmetry(h.place);
+        x[i] = H::X(h.place);
+        y[i] = H::Y(h.place);
+        if (h.next_move == 0) {
+          next_move[i] = next_x[i] = next_y[i] = NA_INTEGER;
+          SET_STRING_ELT(next_color, i, NA_STRING);
+          SET_STRING_ELT(next_point, i, NA_STRING);
+        } else {
+          next_move[i] = h.next_move;
+          next_x[i] = H::CellX(h.next);
+          next_y[i] = H::CellY(h.next);
+          const int colour_of = H::Colour(h.next);
+          SET_STRING_ELT(next_color, i, colour_of == 1 || colour_of == 2 ? colour[colour_of - 1] : NA_STRING);
+          const R_xlen_t at = ((view.size[g] - 1) * static_cast<R_xlen_t>(search::kMaxSize) + H::NextX(h.next) - 1) *
+                                  search::kMaxSize +
+                              H::NextY(h.next) - 1;
+          SET_STRING_ELT(next_point, i, at >= 0 && at < kPoints ? STRING_ELT(points, at) : NA_STRING);
+        }
+        ++i;
+      }
+      std::vector<H::Row>().swap(block);
+    }
+    UNPROTECT(2);
+    return out.Make();
   });
 }
 

@@ -573,6 +573,18 @@ void Candidates(const Plan& plan, int size, const unsigned char* windows, std::s
       WindowRows<Lanes>(plan, size, windows, bytes, p, out, pass, seen);
     }
   }
+  // In placement order: by a walk over the marks when they are many (a
+  // pattern that finds much keeps most placements), else sorted.
+  if (out.size() * 16 > plan.placements.size()) {
+    out.clear();
+    for (std::size_t at = 0; at < plan.placements.size(); ++at) {
+      if (seen[at]) {
+        seen[at] = 0;
+        out.push_back(static_cast<int>(at));
+      }
+    }
+    return;
+  }
   for (const int at : out) seen[static_cast<std::size_t>(at)] = 0;
   std::sort(out.begin(), out.end());
 }
@@ -593,47 +605,108 @@ const unsigned char* Padded(const unsigned char* part, std::size_t from, std::si
 // Every cell that asks for something watches its point. When the pattern
 // has stones, a placement counts its stones not there; once they all are,
 // a change of one of its other cells has it looked at whole. Without
-// stones it counts every cell not met.
+// stones it counts every cell not met. The tables of who watches what are
+// kept for the next game when it has the same size and candidates (most
+// games, for a pattern that finds many). A game's hits are gathered
+// apart, their continuations found, then appended to the hits of all the
+// games.
 class Replay {
  public:
   void Run(const std::int32_t* stream, std::size_t n, int size, const std::vector<Variant>& variants,
            const Plan& plan, const std::vector<int>& candidates, const std::vector<char>& pass,
            int game, Hits& hits) {
+    found_hits_.clear();
+    moves_.clear();
+    if (size != size_ || cells_of_.size() != variants.size()) Shapes(size, variants);
+    // When the candidates are most placements, all of them are replayed
+    // (those left out match in no window, so they find nothing), and the
+    // tables of the board size serve every such game.
+    const std::vector<int>* replayed = &candidates;
+    if (2 * candidates.size() >= plan.placements.size()) {
+      if (every_.size() != plan.placements.size()) {
+        every_.resize(plan.placements.size());
+        for (std::size_t k = 0; k < every_.size(); ++k) every_[k] = static_cast<int>(k);
+      }
+      replayed = &every_;
+    }
+    if (!watching_ || *replayed != watched_) Watch(plan, *replayed);
+    Counts(stream, n, pass);
+    Continue(variants, game, hits);
+  }
+
+ private:
+  struct Placed {
+    int variant, ox, oy, base;  // base: the point of its top left cell
+  };
+  // A hit of the game being replayed: its position and placement, and its
+  // continuation (Continue).
+  struct Found {
+    int move, node, variant, ox, oy;
+    int next_move = 0;
+    std::uint32_t next = 0;
+  };
+  // A cell that asks for something: its point from the placement's top
+  // left one, and what it asks.
+  struct Demand {
+    int at, d;
+  };
+
+  // Per variant, on boards of `size` lines: its cells that ask for
+  // something, those counted first (for a pattern with stones, its
+  // stones; else every cell), and how many are counted.
+  void Shapes(int size, const std::vector<Variant>& variants) {
     size_ = size;
-    const auto cells = static_cast<std::size_t>(size * size);
+    watching_ = false;
+    every_.clear();
+    tiered_ = !variants.front().black.empty() || !variants.front().white.empty();
+    cells_of_.assign(variants.size(), {});
+    counted_.assign(variants.size(), 0);
+    for (std::size_t v = 0; v < variants.size(); ++v) {
+      const Variant& var = variants[v];
+      for (int pass = 0; pass < 2; ++pass) {
+        for (int b = 0; b < var.h; ++b) {
+          for (int a = 0; a < var.w; ++a) {
+            const unsigned char d = var.grid[static_cast<std::size_t>(b * var.w + a)];
+            if (d == 7) continue;
+            const bool counted = !tiered_ || d == 2 || d == 4;
+            if (counted == (pass == 0)) cells_of_[v].push_back(Demand{b * size + a, d});
+          }
+        }
+        if (pass == 0) counted_[v] = static_cast<int>(cells_of_[v].size());
+      }
+    }
+  }
+
+  // Who watches each point: CSR over the points, entries (candidate << 3 |
+  // demand), the counted cells of a point first, from rest_[point] the
+  // others; and each candidate's count of counted cells not met on an
+  // empty board.
+  void Watch(const Plan& plan, const std::vector<int>& candidates) {
+    watched_ = candidates;
+    watching_ = true;
+    const auto cells = static_cast<std::size_t>(size_ * size_);
     const std::size_t m = candidates.size();
-    const bool tiered = !variants.front().black.empty() || !variants.front().white.empty();
     place_.resize(m);
     for (std::size_t c = 0; c < m; ++c) {
       const Placement& p = plan.placements[static_cast<std::size_t>(candidates[c])];
-      place_[c] = Placed{&variants[static_cast<std::size_t>(p.variant)], p.ox, p.oy};
+      place_[c] = Placed{p.variant, p.ox, p.oy, p.oy * size_ + p.ox};
     }
-    // Who watches each point: CSR over the points, entries (candidate << 3 |
-    // demand); the count of each placement's counted cells not met.
-    auto each_cell = [&](auto cell) {
-      for (std::size_t c = 0; c < m; ++c) {
-        const Variant& v = *place_[c].variant;
-        for (int b = 0; b < v.h; ++b) {
-          for (int a = 0; a < v.w; ++a) {
-            const unsigned char d = v.grid[static_cast<std::size_t>(b * v.w + a)];
-            if (d == 7) continue;
-            const bool counted = !tiered || d == 2 || d == 4;
-            cell(c, static_cast<std::size_t>((place_[c].oy + b) * size + place_[c].ox + a), d, counted);
-          }
-        }
-      }
-    };
-    // The counted cells of a point come first, from rest_[point] the others,
-    // looked at only while a placement they belong to has all its stones
-    // (cover_[point] of them).
     start_.assign(cells + 1, 0);
     rest_.assign(cells, 0);
-    unmet_.assign(m, 0);
-    each_cell([&](std::size_t c, std::size_t point, unsigned char d, bool counted) {
-      ++start_[point + 1];
-      if (counted) ++rest_[point];
-      if (counted && !(d & 1)) ++unmet_[c];
-    });
+    empty_unmet_.assign(m, 0);
+    for (std::size_t c = 0; c < m; ++c) {
+      const Placed& p = place_[c];
+      const std::vector<Demand>& of = cells_of_[static_cast<std::size_t>(p.variant)];
+      const int counted = counted_[static_cast<std::size_t>(p.variant)];
+      for (int k = 0; k < static_cast<int>(of.size()); ++k) {
+        const auto point = static_cast<std::size_t>(p.base + of[static_cast<std::size_t>(k)].at);
+        ++start_[point + 1];
+        if (k < counted) {
+          ++rest_[point];
+          if (!(of[static_cast<std::size_t>(k)].d & 1)) ++empty_unmet_[c];
+        }
+      }
+    }
     for (std::size_t k = 0; k < cells; ++k) {
       start_[k + 1] += start_[k];
       rest_[k] += start_[k];
@@ -641,31 +714,41 @@ class Replay {
     watch_.resize(start_[cells]);
     fill_.assign(start_.begin(), start_.end() - 1);
     fill_rest_.assign(rest_.begin(), rest_.end());
-    each_cell([&](std::size_t c, std::size_t point, unsigned char d, bool counted) {
-      std::size_t& at = counted ? fill_[point] : fill_rest_[point];
-      watch_[at++] = static_cast<std::uint32_t>(c) << 3 | d;
-    });
+    for (std::size_t c = 0; c < m; ++c) {
+      const Placed& p = place_[c];
+      const std::vector<Demand>& of = cells_of_[static_cast<std::size_t>(p.variant)];
+      const int counted = counted_[static_cast<std::size_t>(p.variant)];
+      for (int k = 0; k < static_cast<int>(of.size()); ++k) {
+        const Demand& cell = of[static_cast<std::size_t>(k)];
+        const auto point = static_cast<std::size_t>(p.base + cell.at);
+        std::size_t& at = k < counted ? fill_[point] : fill_rest_[point];
+        watch_[at++] = static_cast<std::uint32_t>(c) << 3 | static_cast<std::uint32_t>(cell.d);
+      }
+    }
+  }
+
+  void Counts(const std::int32_t* stream, std::size_t n, const std::vector<char>& pass) {
+    const int size = size_;
+    const auto cells = static_cast<std::size_t>(size * size);
+    const std::size_t m = place_.size();
+    const bool tiered = tiered_;
+    unmet_.assign(empty_unmet_.begin(), empty_unmet_.end());
     cover_.assign(cells, 0);
     // Adds `delta` to the cover of the uncounted cells of placement c.
     auto cover = [&](std::size_t c, int delta) {
-      const Variant& v = *place_[c].variant;
-      for (int b = 0; b < v.h; ++b) {
-        for (int a = 0; a < v.w; ++a) {
-          const unsigned char d = v.grid[static_cast<std::size_t>(b * v.w + a)];
-          if (d == 7 || d == 2 || d == 4) continue;
-          cover_[static_cast<std::size_t>((place_[c].oy + b) * size + place_[c].ox + a)] += delta;
-        }
+      const Placed& p = place_[c];
+      const std::vector<Demand>& of = cells_of_[static_cast<std::size_t>(p.variant)];
+      for (std::size_t k = static_cast<std::size_t>(counted_[static_cast<std::size_t>(p.variant)]); k < of.size();
+           ++k) {
+        cover_[static_cast<std::size_t>(p.base + of[k].at)] += delta;
       }
     };
     board_.assign(cells, 0);
     matched_.assign(m, 0);
     stamp_.assign(m, 0);
     touched_.clear();
-    moves_.clear();
-    hit_place_.clear();
-    const std::size_t first_hit = hits.size();
     int move = 0, node = 1, jump = 0;
-    // Whether the position being built is in a window replayed.
+    // Whether the position k being built is in a window replayed.
     auto replayed = [&](int k) {
       const auto w = static_cast<std::size_t>(k / kWindow);
       return w >= pass.size() || pass[w] != 0;
@@ -674,15 +757,18 @@ class Replay {
     // A window replayed after one that was not: the counts and the matches
     // of the position before it, from the board.
     auto resume = [&]() {
-      std::fill(unmet_.begin(), unmet_.end(), 0);
       std::fill(cover_.begin(), cover_.end(), 0);
-      each_cell([&](std::size_t c, std::size_t point, unsigned char d, bool counted) {
-        if (counted && !(d >> board_[point] & 1)) ++unmet_[c];
-      });
       for (std::size_t c = 0; c < m; ++c) {
-        const bool now = unmet_[c] == 0 && (!tiered || Matches(c));
-        matched_[c] = now;
-        if (tiered && unmet_[c] == 0) cover(c, 1);
+        const Placed& p = place_[c];
+        const std::vector<Demand>& of = cells_of_[static_cast<std::size_t>(p.variant)];
+        int unmet = 0;
+        for (int k = 0; k < counted_[static_cast<std::size_t>(p.variant)]; ++k) {
+          const Demand& cell = of[static_cast<std::size_t>(k)];
+          unmet += !(cell.d >> board_[static_cast<std::size_t>(p.base + cell.at)] & 1);
+        }
+        unmet_[c] = unmet;
+        matched_[c] = unmet == 0 && (!tiered || Matches(c));
+        if (tiered && unmet == 0) cover(c, 1);
       }
     };
     // The placements that arise in the position just completed: of those
@@ -706,15 +792,7 @@ class Replay {
       std::sort(found_.begin(), found_.end());
       for (const int c : found_) {
         const Placed& p = place_[static_cast<std::size_t>(c)];
-        const Variant& v = *p.variant;
-        hits.game.push_back(game);
-        hits.move.push_back(move);
-        hits.node.push_back(node);
-        hits.swapped.push_back(v.swapped ? 1 : 0);
-        hits.symmetry.push_back(v.symmetry + 1);
-        hits.x.push_back(p.ox + ((v.symmetry & kFlipX) ? v.w - 1 : 0) + 1);
-        hits.y.push_back(p.oy + ((v.symmetry & kFlipY) ? v.h - 1 : 0) + 1);
-        hit_place_.push_back(c);
+        found_hits_.push_back(Found{move, node, p.variant, p.ox, p.oy});
       }
     };
     for (std::size_t i = 0; i < n; ++i) {
@@ -762,73 +840,80 @@ class Replay {
       }
     }
     if (active) close();
-    // The continuation of each hit: the first later move inside its
-    // placement. The hits are taken from the last, the moves after the
-    // hit's marking their points (next_[point]: the first such move, from
-    // 1; 0 none), so that a hit looks at its cells alone.
-    const std::size_t all = hits.size();
-    for (std::vector<int>* col : {&hits.next_move, &hits.next_color, &hits.next_x, &hits.next_y,
-                                  &hits.next_cell_x, &hits.next_cell_y}) {
-      col->resize(all, 0);
-    }
-    next_.assign(cells, 0);
+  }
+
+  // The continuation of each hit of the game (the first later move inside
+  // its placement), and the hits appended to `hits`. The hits are taken
+  // from the last, the moves after the hit's marking their points
+  // (next_[point]: the first such move, from 1; 0 none), so that a hit
+  // looks at its cells alone.
+  void Continue(const std::vector<Variant>& variants, int game, Hits& hits) {
+    const int size = size_;
+    const std::size_t count = found_hits_.size();
+    if (!count) return;
+    next_.assign(static_cast<std::size_t>(size * size), 0);
     std::size_t j = moves_.size();
-    for (std::size_t h = all; h-- > first_hit;) {
-      for (const auto from = static_cast<std::size_t>(hits.move[h]); j > from;) {
+    for (std::size_t h = count; h-- > 0;) {
+      Found& f = found_hits_[h];
+      for (const auto from = static_cast<std::size_t>(f.move); j > from;) {
         --j;
         const int mx = (moves_[j] & 63) - 1, my = (moves_[j] >> 6 & 63) - 1;
         if (mx >= 0 && mx < size && my >= 0 && my < size) {
           next_[static_cast<std::size_t>(my * size + mx)] = static_cast<int>(j) + 1;
         }
       }
-      const Placed& p = place_[static_cast<std::size_t>(hit_place_[h - first_hit])];
-      const Variant& v = *p.variant;
+      const Variant& v = variants[static_cast<std::size_t>(f.variant)];
       unsigned found = 0;  // as unsigned: 0 (none) above every move
       for (int b = 0; b < v.h; ++b) {
-        const int* row = next_.data() + static_cast<std::size_t>((p.oy + b) * size + p.ox);
+        const int* row = next_.data() + static_cast<std::size_t>((f.oy + b) * size + f.ox);
         for (int a = 0; a < v.w; ++a) found = std::min(found - 1, static_cast<unsigned>(row[a]) - 1) + 1;
       }
+      f.next_move = static_cast<int>(found);
+      f.next = 0;
       if (!found) continue;
       const int move = moves_[found - 1];
       const int mx = (move & 63) - 1, my = (move >> 6 & 63) - 1;
-      int a = mx - p.ox, b = my - p.oy;
+      int a = mx - f.ox, b = my - f.oy;
       if (v.symmetry & kFlipX) a = v.w - 1 - a;
       if (v.symmetry & kFlipY) b = v.h - 1 - b;
       if (v.symmetry & kTranspose) std::swap(a, b);
-      hits.next_move[h] = static_cast<int>(found);
-      hits.next_color[h] = move >> 12 & 3;
-      hits.next_x[h] = mx + 1;
-      hits.next_y[h] = my + 1;
-      hits.next_cell_x[h] = a + 1;
-      hits.next_cell_y[h] = b + 1;
+      f.next = Hits::Next(move >> 12 & 3, mx + 1, my + 1, a + 1, b + 1);
+    }
+    for (const Found& f : found_hits_) {
+      const Variant& v = variants[static_cast<std::size_t>(f.variant)];
+      hits.Add(Hits::Row{game, f.move, f.node, f.next_move,
+                         Hits::Place(v.swapped, v.symmetry + 1, f.ox + ((v.symmetry & kFlipX) ? v.w - 1 : 0) + 1,
+                                     f.oy + ((v.symmetry & kFlipY) ? v.h - 1 : 0) + 1),
+                         f.next});
     }
   }
 
- private:
-  struct Placed {
-    const Variant* variant;
-    int ox, oy;
-  };
-
   // Whether every cell of placement c is met on the board.
+  // Whether every cell of placement c is met on the board (its counted
+  // ones are, where this is asked).
   bool Matches(std::size_t c) const {
     const Placed& p = place_[c];
-    const Variant& v = *p.variant;
-    for (int b = 0; b < v.h; ++b) {
-      const unsigned char* row = board_.data() + static_cast<std::size_t>((p.oy + b) * size_ + p.ox);
-      const unsigned char* demand = v.grid.data() + static_cast<std::size_t>(b * v.w);
-      for (int a = 0; a < v.w; ++a) {
-        if (!(demand[a] >> row[a] & 1)) return false;
-      }
+    const std::vector<Demand>& of = cells_of_[static_cast<std::size_t>(p.variant)];
+    const unsigned char* board = board_.data() + p.base;
+    for (std::size_t k = static_cast<std::size_t>(counted_[static_cast<std::size_t>(p.variant)]); k < of.size();
+         ++k) {
+      if (!(of[k].d >> board[of[k].at] & 1)) return false;
     }
     return true;
   }
 
   int size_ = 0;
+  bool tiered_ = false;
+  std::vector<std::vector<Demand>> cells_of_;
+  std::vector<int> counted_;
+  bool watching_ = false;     // whether the tables are for this size
+  std::vector<int> watched_;  // the candidates they are for
+  std::vector<int> every_;    // all placements of the board size
   std::vector<Placed> place_;
   std::vector<std::size_t> start_, rest_, fill_, fill_rest_;
   std::vector<std::uint32_t> watch_;
-  std::vector<int> unmet_, cover_, touched_, found_, moves_, hit_place_, next_;
+  std::vector<int> empty_unmet_, unmet_, cover_, touched_, found_, moves_, next_;
+  std::vector<Found> found_hits_;
   std::vector<unsigned char> board_, matched_, stamp_;
 };
 

@@ -84,7 +84,10 @@
 // allow, and replays the game: every cell that asks for something watches
 // its point, a placement counts its stones not on the board (every cell
 // not met, for a pattern without stones), and one whose stones are all
-// there is looked at whole when a point under it changes. A hit is a
+// there is looked at whole when a point under it changes (these tables of
+// who watches what serve the next game of the same size and candidates;
+// where the candidates are most placements, every placement of the size is
+// replayed, so that one set of tables serves all such games). A hit is a
 // placement that matches after a position and did not after the one before
 // (at position 0: that matches).
 #ifndef ISHIKOR_SEARCH_SEARCH_H
@@ -235,13 +238,50 @@ struct Pattern {
 };
 
 // The hits of a pattern, one row each, in game order, then move order, then
-// placement order. Games count from 0; points and cells from 1.
+// placement order. Games count from 0; points and cells from 1. Each hit:
+// its game, move and node; its placement packed (Place: colours reversed,
+// symmetry from 1, the board point under the pattern's top left cell); the
+// first later move inside the placement (0 for none) and, when there is
+// one, its colour, point and the cell of the pattern there, packed (Next).
+// Kept in blocks of kBlock rows, so that growing never copies them, and a
+// reader may let each block go once it has read it.
 struct Hits {
-  std::vector<int> game, move, node, swapped, symmetry, x, y;
-  // The first later move inside the placement: its number and colour, its
-  // point, and that point in the pattern's cells; 0 for all when none.
-  std::vector<int> next_move, next_color, next_x, next_y, next_cell_x, next_cell_y;
-  std::size_t size() const { return game.size(); }
+  struct Row {
+    int game, move, node, next_move;
+    std::uint32_t place, next;
+  };
+  static constexpr std::size_t kBlock = std::size_t{1} << 16;
+  std::vector<std::vector<Row>> blocks;
+  std::size_t count = 0;
+
+  std::size_t size() const { return count; }
+  void Add(const Row& row) {
+    if (blocks.empty() || blocks.back().size() == kBlock) {
+      blocks.emplace_back();
+      blocks.back().reserve(kBlock);
+    }
+    blocks.back().push_back(row);
+    ++count;
+  }
+
+  static std::uint32_t Place(bool swapped, int symmetry, int x, int y) {
+    return static_cast<std::uint32_t>(swapped) | static_cast<std::uint32_t>(symmetry - 1) << 1 |
+           static_cast<std::uint32_t>(x - 1) << 4 | static_cast<std::uint32_t>(y - 1) << 10;
+  }
+  static bool Swapped(std::uint32_t p) { return p & 1; }
+  static int Symmetry(std::uint32_t p) { return static_cast<int>(p >> 1 & 7) + 1; }
+  static int X(std::uint32_t p) { return static_cast<int>(p >> 4 & 63) + 1; }
+  static int Y(std::uint32_t p) { return static_cast<int>(p >> 10 & 63) + 1; }
+  static std::uint32_t Next(int colour, int x, int y, int cell_x, int cell_y) {
+    return static_cast<std::uint32_t>(colour) | static_cast<std::uint32_t>(x - 1) << 2 |
+           static_cast<std::uint32_t>(y - 1) << 8 | static_cast<std::uint32_t>(cell_x - 1) << 14 |
+           static_cast<std::uint32_t>(cell_y - 1) << 20;
+  }
+  static int Colour(std::uint32_t n) { return static_cast<int>(n & 3); }
+  static int NextX(std::uint32_t n) { return static_cast<int>(n >> 2 & 63) + 1; }
+  static int NextY(std::uint32_t n) { return static_cast<int>(n >> 8 & 63) + 1; }
+  static int CellX(std::uint32_t n) { return static_cast<int>(n >> 14 & 63) + 1; }
+  static int CellY(std::uint32_t n) { return static_cast<int>(n >> 20 & 63) + 1; }
 };
 
 // Finds the pattern over the index: "" or what is wrong with the index.

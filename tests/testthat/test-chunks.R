@@ -420,3 +420,80 @@ test_that("a folder's records are listed as list.files() lists them, once each",
   given <- ns$as_sources(c(file.path(dir, "a.sgf"), file.path(dir, "nothing.sgf")))
   expect_identical(given$size, c(file.size(file.path(dir, "a.sgf")), NA))
 })
+
+test_that("chunks for workers shrink from the first future started to the last, covering all once", {
+  fake <- function(size) {
+    x <- sprintf("/nowhere/%05d.sgf", seq_along(size))
+    list(kind = "paths", x = x, labels = x, size = size)
+  }
+  bytes <- function(chunks, size) vapply(chunks, function(i) sum(pmax(size[i], 4096)), 0)
+  size <- rep(c(1e4, 3e4, 5e3), 1000L)
+  even <- ns$plan_chunks(fake(size), 15L)
+  skewed <- ns$plan_chunks(fake(size), 15L, lead = 2e5)
+  for (chunks in list(even, skewed)) {
+    expect_length(chunks, 15L)
+    expect_identical(unlist(chunks), seq_along(size))
+  }
+  b <- bytes(skewed, size)
+  expect_true(all(diff(b) < 0))
+  # Each chunk about `lead` bytes larger than the next.
+  expect_equal(mean(-diff(b)), 2e5, tolerance = 0.05)
+  expect_lt(diff(range(bytes(even, size))), 2 * 3e4)
+  # A lead out of proportion is held to leave the last chunk half an even one.
+  b <- bytes(ns$plan_chunks(fake(size), 15L, lead = 1e9), size)
+  expect_gt(b[15L], 0.45 * sum(b) / 15)
+  expect_true(all(diff(b) < 0))
+  # Past 32 MB a chunk, each future's bytes are cut into as many chunks.
+  big <- rep(1e6, 1000L)
+  chunks <- ns$plan_chunks(fake(big), 15L, lead = 2e6)
+  expect_length(chunks, 30L)
+  expect_identical(unlist(chunks), seq_along(big))
+  per_future <- colSums(matrix(bytes(chunks, big), 2L))
+  expect_true(all(diff(per_future) < 0))
+  # Outputs and one core are cut as before, whatever the lead.
+  for (workers in c(0L, 1L)) {
+    expect_identical(ns$plan_chunks(fake(size), workers, lead = 2e5),
+                     ns$plan_chunks(fake(size), workers))
+  }
+  games <- list(kind = "games", x = as.list(1:100), labels = rep(NA_character_, 100L))
+  expect_identical(ns$plan_chunks(games, 4L, lead = 2e5), ns$plan_chunks(games, 4L))
+})
+
+test_that("parts written by workers in shrinking batches: each chunk once, the result as on one core", {
+  dir <- records_folder(40L)
+  src <- ns$as_sources(dir)
+  # Sizes that cut the files into 20 chunks of two.
+  src$size <- rep(2^21, length(src$x))
+  log <- tempfile("ran-")
+  logged_chunk <- function(x, labels, args) {
+    cat(labels, file = args$log, sep = "\n", append = TRUE)
+    size_chunk(x, labels, list())
+  }
+  one <- tempfile("parts-")
+  ns$run_chunks(src, logged_chunk, args = list(log = log), output = one, what = "sizes")
+  expect_identical(sort(readLines(log)), sort(src$labels))
+  unlink(log)
+  future::plan(future::multisession, workers = 3L)
+  on.exit(future::plan(future::sequential), add = TRUE)
+  many <- tempfile("parts-")
+  ns$run_chunks(src, logged_chunk, args = list(log = log), output = many, what = "sizes")
+  expect_length(list.files(many, pattern = "^part-[0-9]+\\.rds$"), 20L)
+  expect_identical(sort(readLines(log)), sort(src$labels))
+  expect_identical(read_parts(many), read_parts(one))
+})
+
+test_that("the sockets of running futures are watched at once, and other futures are left alone", {
+  f <- future::future(1)
+  expect_null(ns$watch_sockets(list(f), 0))
+  future::plan(future::multisession, workers = 2L)
+  on.exit(future::plan(future::sequential), add = TRUE)
+  slow <- future::future({ Sys.sleep(1); 1 })
+  quick <- future::future(2)
+  expect_identical(future::value(quick), 2)
+  ready <- ns$watch_sockets(list(slow), 0)
+  expect_identical(ready, FALSE)
+  expect_true(ns$watch_sockets(list(slow), 10))
+  expect_identical(future::value(slow), 1)
+  # A finished future has no socket to watch.
+  expect_null(ns$watch_sockets(list(slow), 0))
+})

@@ -166,6 +166,43 @@ test_that("an index of many games of one size gives the hits of its games indexe
   expect_gt(total, 100L)
 })
 
+# Games of one size in a row, then one of another size and the first size
+# again: the replay keeps its tables from game to game while the size and
+# the candidates stay, and replays every placement where most are
+# candidates.
+same_size <- local({
+  set.seed(41)
+  sgf_file(c(vapply(1:6, function(i) pattern_random_game(9, 60, passes = 0), ""),
+             pattern_random_game(7, 40), pattern_random_game(9, 70, setup = 2L)))
+})
+
+test_that("games of one size in a row agree with the model, with many candidates or few", {
+  games <- read_sgf(same_size)
+  index <- game_index(same_size)
+  cases <- list(list(c("*o*", "*X*", "***"), "center"), list(c("x*", "*O"), "corner"),
+                list(c("*.*", "oXo"), "side"), list(c("XO", "*."), "center"),
+                list(c("*x*", "x.x", "***"), "center"), list(c("X.O", ".X."), "center"))
+  total <- 0L
+  for (case in cases) {
+    for (colors in c("both", "fixed")) {
+      total <- total + expect_model_hits(index, games, case[[1]], case[[2]], colors)
+    }
+  }
+  set.seed(8)
+  for (trial in 1:12) {
+    where <- c("corner", "side", "center")[(trial - 1L) %% 3L + 1L]
+    b <- boards(games[[sample(length(games), 1)]], move = sample(10:40, 1))[, , 1]
+    p <- model_random_pattern(b, where, wild = stats::runif(1, 0.2, 0.7))
+    if (!is.null(p)) total <- total + expect_model_hits(index, games, p$rows, p$where, "both")
+  }
+  expect_gt(total, 1000L)
+  # No hit: every column keeps its type.
+  none <- find_pattern(index, board_pattern(rep("XXXXXXXXX", 9), "board"))
+  expect_identical(nrow(none), 0L)
+  expect_identical(vapply(unclass(none), typeof, ""),
+                   vapply(unclass(find_pattern(index, board_pattern("X", "corner"))), typeof, ""))
+})
+
 test_that("whole boards without wildcards are found by their key, on boards above 32 lines too", {
   games <- read_sgf(generated)
   index <- game_index(generated)
