@@ -4,10 +4,10 @@
 
 # The layout of an index; one of another layout, or of another version of
 # the package, is refused.
-index_format <- 2L
-index_parts <- c("games", "count", "indexed", "changes", "boards", "windows", "check_boards",
-                 "check_stream", "check_windows", "key", "key_game", "check_keys", "checksum",
-                 "format", "package")
+index_format <- 3L
+index_parts <- c("games", "count", "indexed", "changes", "boards", "windows", "groups",
+                 "check_boards", "check_stream", "check_windows", "check_groups", "key", "key_game",
+                 "check_keys", "checksum", "format", "package")
 
 #' An index of the positions of a collection
 #'
@@ -15,8 +15,8 @@ index_parts <- c("games", "count", "indexed", "changes", "boards", "windows", "c
 #' search needs to visit each of its positions quickly: the changes of the
 #' board move by move (captures included); per game, the points that were
 #' ever black and ever white, and the same with the points ever empty for
-#' each stretch of 32 positions, which let a search pass over most games and
-#' most of each game at once; and a key of each whole position, so that a
+#' each stretch of 32 positions and of 128, which let a search pass over
+#' most games and most of each game at once; and a key of each whole position, so that a
 #' whole board is looked up directly. The position after the setup is move
 #' 0. The index is plain R
 #' data of class \code{"ishikor_index"}: \code{saveRDS()} and
@@ -102,14 +102,15 @@ point_table <- function(sizes) {
 # the games of each part's keys counted on from those before it.
 join_index_parts <- function(values, games) {
   join <- function(name, offsets = NULL) {
-    type <- if (name %in% c("boards", "windows")) raw() else integer()
+    type <- if (name %in% c("boards", "windows", "groups")) raw() else integer()
     .Call("ishikor_join_parts", lapply(values, `[[`, name), type, offsets, PACKAGE = "ishikor")
   }
   before <- cumsum(c(0L, vapply(values, function(v) length(v$count), 0L)))
   list(info = games, count = join("count"), indexed = join("indexed"),
        changes = join("changes"), boards = join("boards"), windows = join("windows"),
-       check_boards = join("check_boards"), check_stream = join("check_stream"),
-       check_windows = join("check_windows"), key = join("key"),
+       groups = join("groups"), check_boards = join("check_boards"),
+       check_stream = join("check_stream"), check_windows = join("check_windows"),
+       check_groups = join("check_groups"), key = join("key"),
        key_game = join("key_game", as.integer(before[seq_along(values)])))
 }
 
@@ -125,8 +126,9 @@ index_value <- function(v) {
   rownames(v$info) <- NULL
   keys <- .Call("ishikor_index_keys", v$key, v$key_game, PACKAGE = "ishikor")
   index <- list(games = v$info, count = v$count, indexed = v$indexed, changes = v$changes,
-                boards = v$boards, windows = v$windows, check_boards = v$check_boards,
-                check_stream = v$check_stream, check_windows = v$check_windows,
+                boards = v$boards, windows = v$windows, groups = v$groups,
+                check_boards = v$check_boards, check_stream = v$check_stream,
+                check_windows = v$check_windows, check_groups = v$check_groups,
                 key = keys$key, key_game = keys$key_game, check_keys = keys$check_keys)
   index$checksum <- .Call("ishikor_index_checksum", native_parts(index), PACKAGE = "ishikor")
   index$format <- index_format
@@ -157,16 +159,18 @@ check_index <- function(x, arg = "x") {
   if (n < 0L || !is.integer(x$games$size) || !(is.character(x$games$file) || is.factor(x$games$file))) {
     bad("its game table is damaged")
   }
-  for (part in c("count", "indexed", "check_boards", "check_stream", "check_windows")) {
+  for (part in c("count", "indexed", "check_boards", "check_stream", "check_windows",
+                 "check_groups")) {
     if (!is.integer(x[[part]]) || length(x[[part]]) != n || anyNA(x[[part]])) {
       bad(sprintf("its part '%s' is damaged", part))
     }
   }
-  if (!is.integer(x$changes) || !is.raw(x$boards) || !is.raw(x$windows) || !is.integer(x$key) ||
+  if (!is.integer(x$changes) || !is.raw(x$boards) || !is.raw(x$windows) || !is.raw(x$groups) ||
+      !is.integer(x$key) ||
       !is.integer(x$key_game) || length(x$key_game) != length(x$key) ||
       !is.integer(x$check_keys) || !is.integer(x$checksum) || length(x$checksum) != 1L ||
       anyNA(x$games$size)) {
-    bad("its changes, bit boards, keys or checksum are damaged")
+    bad("its changes, bit boards, window groups, keys or checksum are damaged")
   }
   invisible(x)
 }

@@ -38,8 +38,8 @@ An object of class \code{"ishikor_index"}, a list whose element
 search needs to visit each of its positions quickly: the changes of the
 board move by move (captures included); per game, the points that were
 ever black and ever white, and the same with the points ever empty for
-each stretch of 32 positions, which let a search pass over most games and
-most of each game at once; and a key of each whole position, so that a
+each stretch of 32 positions and of 128, which let a search pass over
+most games and most of each game at once; and a key of each whole position, so that a
 whole board is looked up directly. The position after the setup is move
 0. The index is plain R
 data of class \code{"ishikor_index"}: \code{saveRDS()} and

@@ -32,9 +32,9 @@ search::IndexView IndexParts(SEXP parts) {
   };
   SEXP size = part("size", INTSXP), count = part("count", INTSXP), moves = part("indexed", INTSXP);
   SEXP check_boards = part("check_boards", INTSXP), check_stream = part("check_stream", INTSXP);
-  SEXP check_windows = part("check_windows", INTSXP);
+  SEXP check_windows = part("check_windows", INTSXP), check_groups = part("check_groups", INTSXP);
   SEXP key = part("key", INTSXP), key_game = part("key_game", INTSXP);
-  for (SEXP v : {count, moves, check_boards, check_stream, check_windows}) {
+  for (SEXP v : {count, moves, check_boards, check_stream, check_windows, check_groups}) {
     if (XLENGTH(v) != XLENGTH(size)) throw Rcpp::not_compatible("expecting the parts of an index");
   }
   if (XLENGTH(key_game) != XLENGTH(key)) throw Rcpp::not_compatible("expecting the parts of an index");
@@ -51,9 +51,13 @@ search::IndexView IndexParts(SEXP parts) {
   view.boards_length = static_cast<std::size_t>(XLENGTH(boards));
   view.windows = RAW(windows);
   view.windows_length = static_cast<std::size_t>(XLENGTH(windows));
+  SEXP groups = part("groups", RAWSXP);
+  view.groups = RAW(groups);
+  view.groups_length = static_cast<std::size_t>(XLENGTH(groups));
   view.check_boards = INTEGER(check_boards);
   view.check_stream = INTEGER(check_stream);
   view.check_windows = INTEGER(check_windows);
+  view.check_groups = INTEGER(check_groups);
   view.key = INTEGER(key);
   view.key_game = INTEGER(key_game);
   view.keys = static_cast<std::size_t>(XLENGTH(key));
@@ -75,8 +79,9 @@ SEXP RawVector(const std::vector<unsigned char>& v) {
 // The index of the games of `x` (paths or game objects), in the shape of
 // every reading entry point: value = list(info: the raw facts of every game
 // indexed, as ishikor_game_info gives them; count, indexed, changes, boards,
-// windows, check_boards, check_stream, check_windows: its stream, bit
-// boards and window boards; key, key_game: the key of every position
+// windows, groups, check_boards, check_stream, check_windows,
+// check_groups: its stream, bit boards, window boards and window groups;
+// key, key_game: the key of every position
 // beside its game, from 0, unsorted), failures and
 // notes. A game with an illegal move is indexed up to the move before it,
 // and listed among the failures too.
@@ -108,9 +113,11 @@ RcppExport SEXP ishikor_game_index(SEXP x, SEXP encoding) {
         .Add("changes", entry::IntVector(built.stream))
         .Add("boards", RawVector(built.boards))
         .Add("windows", RawVector(built.windows))
+        .Add("groups", RawVector(built.groups))
         .Add("check_boards", entry::IntVector(built.check_boards))
         .Add("check_stream", entry::IntVector(built.check_stream))
         .Add("check_windows", entry::IntVector(built.check_windows))
+        .Add("check_groups", entry::IntVector(built.check_groups))
         .Add("key", entry::IntVector(built.key))
         .Add("key_game", entry::IntVector(built.key_game));
     return entry::Result(value.Make(), failures, notes);

@@ -109,13 +109,15 @@ struct Placement {
 // built twice, for AVX2 and for any machine, the one to run chosen when the
 // library is loaded.
 constexpr int kLanes = 4;
-// Windows ORed into one group on the fly: a group that lets no placement
-// through spares the test of each of its windows. ORing them costs about
-// the tests of a few lanes, so a game whose bit boards keep fewer lanes
-// than kGroupLanes (a corner pattern keeps at most eight) has its windows
-// tested alone.
-constexpr std::size_t kGroup = 4;
+// A group of windows (search.h) that lets no placement through spares the
+// test of each of its windows, but is a test of its own: a game whose bit
+// boards keep fewer lanes than kGroupLanes (a corner pattern keeps at most
+// eight) has its windows tested alone.
 constexpr std::size_t kGroupLanes = 12;
+// The game's bit boards are looked at on the first kProbeFirst games of a
+// size, then while they keep at least one game in kProbeShare from the
+// window tests, and on every kProbeEvery-th game.
+constexpr std::size_t kProbeFirst = 256, kProbeShare = 8, kProbeEvery = 64;
 // Room after each block of bit boards copied for the filter: the lanes past
 // the last line of a block read there (and hold no bit).
 constexpr std::size_t kPad = 8 * kLanes;
@@ -135,9 +137,9 @@ struct Probe {
 // Per variant (the one of bits 0 to 31 on paired boards): its stones as
 // the game's bit boards have them (by rows or columns, as its probes),
 // then its stones and its empty cells as the window boards have them (by
-// rows), in Plan::cells.
+// rows), then the same as the window groups have them, in Plan::cells.
 struct Shape {
-  std::size_t first = 0, window = 0;
+  std::size_t first = 0, window = 0, group = 0;
   int stones = 0, empty = 0;
 };
 
@@ -217,12 +219,14 @@ void BuildPlan(const std::vector<Variant>& variants, int size, Plan& plan) {
     const bool columns = oxs.size() < plan.oys[v].size();
     const std::uint64_t mask = columns ? oy_mask : plan.ox_mask[v];
     Shape& shape = plan.shapes[v];
-    auto add = [&](const std::vector<std::pair<int, int>>& list, int colour, bool window) {
+    // Where: 0 the game's bit boards, 1 a window's, 2 a group's.
+    auto add = [&](const std::vector<std::pair<int, int>>& list, int colour, int where) {
       for (const auto& [a, b] : list) {
         const int rotate = colour == 1 && Paired(size) ? 32 : 0;
-        if (window) {
-          plan.cells.push_back(Cell{static_cast<std::uint32_t>(WindowAt(size, colour, static_cast<std::size_t>(b))),
-                                    rotate, a});
+        if (where) {
+          const auto line = static_cast<std::size_t>(b);
+          const std::size_t at = where == 1 ? WindowAt(size, colour, line) : GroupAt(size, colour, line);
+          plan.cells.push_back(Cell{static_cast<std::uint32_t>(at), rotate, a});
         } else {
           const auto line = static_cast<std::size_t>(columns ? a : b);
           plan.cells.push_back(Cell{static_cast<std::uint32_t>(BoardAt(size, columns, colour, line)), rotate,
@@ -231,12 +235,16 @@ void BuildPlan(const std::vector<Variant>& variants, int size, Plan& plan) {
       }
     };
     shape.first = plan.cells.size();
-    add(var.black, 0, false);
-    add(var.white, 1, false);
+    add(var.black, 0, 0);
+    add(var.white, 1, 0);
     shape.window = plan.cells.size();
-    add(var.black, 0, true);
-    add(var.white, 1, true);
-    add(var.empty, 2, true);
+    add(var.black, 0, 1);
+    add(var.white, 1, 1);
+    add(var.empty, 2, 1);
+    shape.group = plan.cells.size();
+    add(var.black, 0, 2);
+    add(var.white, 1, 2);
+    add(var.empty, 2, 2);
     shape.stones = static_cast<int>(var.black.size() + var.white.size());
     shape.empty = static_cast<int>(var.empty.size());
     const std::vector<int>& offsets = columns ? oxs : plan.oys[v];
@@ -422,76 +430,147 @@ ISHIKOR_LANES void WindowTest(L& m, const Plan& plan, const Shape& shape, bool p
   }
 }
 
-// The lanes of rows oy to oy + kLanes - 1 of `variant` (or of row oy alone,
-// with L a word) tested on the groups and the windows of a game, as
-// Candidates does.
+// The lanes of `m` that the cells of `shape` allow in a group of windows,
+// for the rows oy to oy + kLanes - 1: every cell read alike.
 template <class L>
-ISHIKOR_LANES void TestRows(const Plan& plan, int size, const unsigned char* windows, std::size_t stride,
-                            const unsigned char* groups, std::size_t count, int variant,
-                            const std::uint64_t* rows, std::size_t oy, std::vector<int>& out,
-                            std::vector<char>& pass, std::vector<char>& seen) {
-  const std::size_t group_stride = WindowBytes(size) + kPad;
-  const bool paired = plan.paired, layout = Paired(size);
+ISHIKOR_LANES void GroupTest(L& m, const Plan& plan, const Shape& shape, const unsigned char* group,
+                             std::size_t oy) {
+  AndCells<false>(m, plan.cells.data() + shape.group, shape.stones + shape.empty, group + 8 * oy);
+}
+
+// What the groups of a game (or, without them, the game's bit boards) let
+// through for the rows oy to oy + kLanes - 1 of a variant: the lanes, and
+// the windows they are left to be tested on, first to last - 1 (`tested`:
+// the lanes are those of the one window, a group of one).
+struct Passed {
+  std::uint64_t mask[kLanes];
+  int variant;
+  std::uint32_t oy, first, last;
+  bool tested;
+};
+
+// The lanes of rows oy to oy + kLanes - 1 of `variant` (or of row oy alone,
+// with L a word) tested on each group of a game (`groups`, `bytes` apart;
+// null: none, the windows are all left), the lanes that pass added to
+// `out`.
+template <class L>
+ISHIKOR_LANES void GroupRows(const Plan& plan, const unsigned char* groups, std::size_t bytes, std::size_t count,
+                             int variant, const std::uint64_t* rows, std::size_t oy, std::vector<Passed>& out) {
   const Shape& shape = plan.shapes[static_cast<std::size_t>(variant)];
-  const int lanes = sizeof(L) / 8;
+  const auto line = static_cast<std::uint32_t>(oy);
+  if (!groups) {
+    Passed p{{0, 0, 0, 0}, variant, line, 0, static_cast<std::uint32_t>(count), false};
+    std::memcpy(p.mask, rows + oy, sizeof(L));
+    out.push_back(p);
+    return;
+  }
   for (std::size_t g = 0; g * kGroup < count; ++g) {
     L m;
     Load(m, rows + oy);
-    if (groups) {
-      WindowTest(m, plan, shape, layout, groups + g * group_stride, oy);
-      if (!Any(m)) continue;
-    }
-    for (std::size_t w = g * kGroup; w < std::min(count, (g + 1) * kGroup); ++w) {
-      L n = m;
-      WindowTest(n, plan, shape, layout, windows + w * stride, oy);
+    GroupTest(m, plan, shape, groups + g * bytes, oy);
+    if (!Any(m)) continue;
+    const std::size_t last = std::min(count, (g + 1) * kGroup);
+    Passed p{{0, 0, 0, 0}, variant, line, static_cast<std::uint32_t>(g * kGroup),
+             static_cast<std::uint32_t>(last), last - g * kGroup == 1};
+    std::memcpy(p.mask, &m, sizeof m);
+    out.push_back(p);
+  }
+}
+
+// The lanes of `p` tested on each of its windows (`windows`, `bytes`
+// apart), the windows that let some through marked in `pass` and their
+// placements added to `out` (once each: `seen`).
+template <class L>
+ISHIKOR_LANES void WindowRows(const Plan& plan, int size, const unsigned char* windows, std::size_t bytes,
+                              const Passed& p, std::vector<int>& out, std::vector<char>& pass,
+                              std::vector<char>& seen) {
+  const bool paired = plan.paired, layout = Paired(size);
+  const Shape& shape = plan.shapes[static_cast<std::size_t>(p.variant)];
+  const int lanes = sizeof(L) / 8;
+  for (std::size_t w = p.first; w < p.last; ++w) {
+    L n;
+    Load(n, p.mask);
+    if (!p.tested) {
+      WindowTest(n, plan, shape, layout, windows + w * bytes, p.oy);
       if (!Any(n)) continue;
-      pass[w] = 1;
-      for (int k = 0; k < lanes; ++k) {
-        for (std::uint64_t bits = Lane(n, k); bits; bits &= bits - 1) {
-          int bit = __builtin_ctzll(bits);
-          int v = variant;
-          if (paired && bit >= 32) {
-            v += 8;
-            bit -= 32;
-          }
-          const int at = plan.id[static_cast<std::size_t>(v)][(oy + static_cast<std::size_t>(k)) *
-                                                               static_cast<std::size_t>(size) +
-                                                           static_cast<std::size_t>(bit)];
-          if (at >= 0 && !seen[static_cast<std::size_t>(at)]) {
-            seen[static_cast<std::size_t>(at)] = 1;
-            out.push_back(at);
-          }
+    }
+    pass[w] = 1;
+    for (int k = 0; k < lanes; ++k) {
+      for (std::uint64_t bits = Lane(n, k); bits; bits &= bits - 1) {
+        int bit = __builtin_ctzll(bits);
+        int v = p.variant;
+        if (paired && bit >= 32) {
+          v += 8;
+          bit -= 32;
+        }
+        const int at = plan.id[static_cast<std::size_t>(v)][(p.oy + static_cast<std::size_t>(k)) *
+                                                             static_cast<std::size_t>(size) +
+                                                         static_cast<std::size_t>(bit)];
+        if (at >= 0 && !seen[static_cast<std::size_t>(at)]) {
+          seen[static_cast<std::size_t>(at)] = 1;
+          out.push_back(at);
         }
       }
     }
   }
 }
 
-// The placements the window boards allow of those the game's let through,
-// in placement order, and whether each window lets some through (`seen`:
-// a mark per placement, all clear before and after). `windows`: the
-// game's window boards, `stride` bytes apart, with at least kPad bytes
-// after the last; `groups`: their groups of kGroup ORed, each with kPad
-// bytes after it, or null (then every window is tested).
+// A test of more than one lane, or of the first alone.
+inline bool OneLane(const std::uint64_t* lanes) { return !(lanes[1] | lanes[2] | lanes[3]); }
+
+// The lanes that the groups of a game let through (`groups`: its groups,
+// GroupBytes(size) apart, with at least kPad bytes after the last; null:
+// the lanes `kept` holds, for every window), into `out`; false when none.
 #if defined(__GNUC__) && defined(__x86_64__) && defined(__linux__)
 __attribute__((target_clones("avx2", "default")))
 #endif
-void Candidates(const Plan& plan, int size, const unsigned char* windows, std::size_t stride,
-                const unsigned char* groups, std::size_t count, const Kept& kept, std::vector<int>& out,
-                std::vector<char>& pass, std::vector<char>& seen) {
+bool GroupTests(const Plan& plan, int size, const unsigned char* groups, std::size_t count, const Kept& kept,
+                std::vector<Passed>& out) {
   out.clear();
-  pass.assign(count, 0);
-  if (seen.size() < plan.placements.size()) seen.assign(plan.placements.size(), 0);
+  const std::size_t bytes = GroupBytes(size);
   for (const int variant : kept.variants) {
     const std::uint64_t* rows = kept.rows.data() + static_cast<std::size_t>(variant) * kept.stride;
     for (std::uint64_t left = kept.set[static_cast<std::size_t>(variant)]; left;) {
       const auto oy = static_cast<std::size_t>(__builtin_ctzll(left));
       left &= ~(std::uint64_t{(1u << kLanes) - 1} << oy);
-      if (rows[oy + 1] | rows[oy + 2] | rows[oy + 3]) {
-        TestRows<Lanes>(plan, size, windows, stride, groups, count, variant, rows, oy, out, pass, seen);
+      if (OneLane(rows + oy)) {
+        GroupRows<std::uint64_t>(plan, groups, bytes, count, variant, rows, oy, out);
       } else {
-        TestRows<std::uint64_t>(plan, size, windows, stride, groups, count, variant, rows, oy, out, pass, seen);
+        GroupRows<Lanes>(plan, groups, bytes, count, variant, rows, oy, out);
       }
+    }
+  }
+  return !out.empty();
+}
+
+// Whether the lanes of `passed` leave any window to be read.
+bool WindowsLeft(const std::vector<Passed>& passed) {
+  for (const Passed& p : passed) {
+    if (!p.tested) return true;
+  }
+  return false;
+}
+
+// The placements the windows allow of the lanes `passed` leaves, in
+// placement order, and whether each window lets some through (`seen`: a
+// mark per placement, all clear before and after). `windows`: the game's
+// window boards, WindowBytes(size) apart, with at least kPad bytes after
+// the last (or null, when WindowsLeft() is false).
+#if defined(__GNUC__) && defined(__x86_64__) && defined(__linux__)
+__attribute__((target_clones("avx2", "default")))
+#endif
+void Candidates(const Plan& plan, int size, const unsigned char* windows, std::size_t count,
+                const std::vector<Passed>& passed, std::vector<int>& out, std::vector<char>& pass,
+                std::vector<char>& seen) {
+  out.clear();
+  pass.assign(count, 0);
+  if (seen.size() < plan.placements.size()) seen.assign(plan.placements.size(), 0);
+  const std::size_t bytes = WindowBytes(size);
+  for (const Passed& p : passed) {
+    if (OneLane(p.mask)) {
+      WindowRows<std::uint64_t>(plan, size, windows, bytes, p, out, pass, seen);
+    } else {
+      WindowRows<Lanes>(plan, size, windows, bytes, p, out, pass, seen);
     }
   }
   // In placement order: by a walk over the marks when they are many (a
@@ -510,30 +589,15 @@ void Candidates(const Plan& plan, int size, const unsigned char* windows, std::s
   std::sort(out.begin(), out.end());
 }
 
-// With `group`, the groups of kGroup windows of a game ORed, each with kPad
-// bytes after it; with `copy`, the windows too, after the groups, each with
-// kPad bytes after it.
-void GroupWindows(const unsigned char* windows, std::size_t count, int size, bool group, bool copy,
-                  std::vector<unsigned char>& out) {
-  const std::size_t bytes = WindowBytes(size), stride = bytes + kPad;
-  const std::size_t groups = group ? (count + kGroup - 1) / kGroup : 0;
-  out.assign((groups + (copy ? count : 0)) * stride, 0);
-  for (std::size_t w = 0; w < count; ++w) {
-    const unsigned char* from = windows + w * bytes;
-    unsigned char* into = out.data() + (w / kGroup) * stride;
-    if (copy) std::memcpy(out.data() + (groups + w) * stride, from, bytes);
-    if (!group) continue;
-    // Words of 32 bits (a window's bytes are a multiple of 4), eight at a time.
-    std::size_t i = 0;
-    for (; i + 32 <= bytes; i += 32) {
-      std::uint32_t a[8], b[8];
-      std::memcpy(a, into + i, sizeof a);
-      std::memcpy(b, from + i, sizeof b);
-      for (int k = 0; k < 8; ++k) a[k] |= b[k];
-      std::memcpy(into + i, a, sizeof a);
-    }
-    for (; i < bytes; ++i) into[i] |= from[i];
-  }
+// Bytes `from` to `to` of a part of `length` bytes, in place when at least
+// kPad bytes follow them, else copied into `copy` with kPad zero bytes
+// after them.
+const unsigned char* Padded(const unsigned char* part, std::size_t from, std::size_t to, std::size_t length,
+                            std::vector<unsigned char>& copy) {
+  if (to + kPad <= length) return part + from;
+  copy.assign(to - from + kPad, 0);
+  std::memcpy(copy.data(), part + from, to - from);
+  return copy.data();
 }
 
 // Replays one game for its candidate placements, in the windows that
@@ -922,36 +986,64 @@ std::string FindPattern(const IndexView& index, const Pattern& pattern, Hits& hi
     for (std::size_t g = 0; g < index.games; ++g) games[g] = g;
   }
   std::vector<Plan> plans(kMaxSize + 1);
+  // Per board size: every lane of every probe, for the games whose bit
+  // boards are not looked at; the games probed and those the probes let
+  // through.
+  std::vector<Kept> every(kMaxSize + 1);
+  std::vector<std::size_t> probed(kMaxSize + 1, 0), through(kMaxSize + 1, 0);
   Kept kept;
-  std::vector<unsigned char> boards, windows;  // a game's, copied for the filter
+  std::vector<unsigned char> boards, copy_groups, copy_windows;  // copied for the filter
+  std::vector<Passed> passed;
   std::vector<int> candidates;
   std::vector<char> pass, seen;  // seen: per placement, while candidates are gathered
   Replay replay;
   auto name = [](std::size_t g) { return "game " + std::to_string(g + 1); };
   for (const std::size_t g : games) {
     const int size = index.size[g];
-    Plan& plan = plans[static_cast<std::size_t>(size)];
-    if (!plan.built) BuildPlan(variants, size, plan);
-    if (plan.placements.empty()) continue;
-    if (!BoardsIntact(index, g, at)) return "the bit boards of " + name(g) + " do not match their checksum";
-    boards.resize(BoardBytes(size) + kPad);
-    std::memcpy(boards.data(), index.boards + at.boards[g], BoardBytes(size));
-    if (!GameProbes(plan, size, boards.data(), kept)) continue;
-    if (!WindowsIntact(index, g, at)) {
-      return "the window boards of " + name(g) + " do not match their checksum";
+    const auto s = static_cast<std::size_t>(size);
+    Plan& plan = plans[s];
+    if (!plan.built) {
+      BuildPlan(variants, size, plan);
+      // Every lane of every probe: the probes on boards of every point.
+      boards.assign(BoardBytes(size) + kPad, 0xFF);
+      GameProbes(plan, size, boards.data(), every[s]);
     }
-    // The windows are read in place, but for the last game's (copied with
-    // room after them).
-    const std::size_t count = Windows(index.moves[g]), bytes = WindowBytes(size);
-    const unsigned char* own = index.windows + at.windows[g];
-    // Groups of windows pay when they spare more tests than ORing them
-    // costs.
-    const bool copy = at.windows[g + 1] + kPad > index.windows_length;
-    const bool group = count > kGroup && kept.lanes >= kGroupLanes;
-    GroupWindows(own, count, size, group, copy, windows);
-    const std::size_t group_bytes = group ? (count + kGroup - 1) / kGroup * (bytes + kPad) : 0;
-    Candidates(plan, size, copy ? windows.data() + group_bytes : own, copy ? bytes + kPad : bytes,
-               group ? windows.data() : nullptr, count, kept, candidates, pass, seen);
+    if (plan.placements.empty()) continue;
+    // A window's stones are among its game's, so the window tests alone
+    // give the same placements: the game's bit boards are looked at while
+    // they keep a game in kProbeShare from the window tests, else only on
+    // every kProbeEvery-th game, to see whether they come to.
+    const bool probe = probed[s] < kProbeFirst || (probed[s] - through[s]) * kProbeShare >= probed[s] ||
+                       (g + 1) % kProbeEvery == 0;
+    if (probe) {
+      if (!BoardsIntact(index, g, at)) return "the bit boards of " + name(g) + " do not match their checksum";
+      boards.resize(BoardBytes(size) + kPad);
+      std::memcpy(boards.data(), index.boards + at.boards[g], BoardBytes(size));
+      ++probed[s];
+      if (!GameProbes(plan, size, boards.data(), kept)) continue;
+      ++through[s];
+    }
+    const Kept& lanes = probe ? kept : every[s];
+    const std::size_t count = Windows(index.moves[g]);
+    // The groups pay when they spare more tests than they take.
+    if (lanes.lanes >= kGroupLanes) {
+      if (!GroupsIntact(index, g, at)) {
+        return "the window groups of " + name(g) + " do not match their checksum";
+      }
+      const unsigned char* groups =
+          Padded(index.groups, at.groups[g], at.groups[g + 1], index.groups_length, copy_groups);
+      if (!GroupTests(plan, size, groups, count, lanes, passed)) continue;
+    } else {
+      GroupTests(plan, size, nullptr, count, lanes, passed);
+    }
+    const unsigned char* windows = nullptr;
+    if (WindowsLeft(passed)) {
+      if (!WindowsIntact(index, g, at)) {
+        return "the window boards of " + name(g) + " do not match their checksum";
+      }
+      windows = Padded(index.windows, at.windows[g], at.windows[g + 1], index.windows_length, copy_windows);
+    }
+    Candidates(plan, size, windows, count, passed, candidates, pass, seen);
     if (candidates.empty()) continue;
     if (!StreamIntact(index, g, at)) {
       return "the change stream of " + name(g) + " does not match its checksum";

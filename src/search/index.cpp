@@ -72,6 +72,12 @@ int WindowsCheck(const unsigned char* windows, int size, int moves) {
                                         static_cast<std::uint32_t>(moves) ^ 0x3D1Eu));
 }
 
+int GroupsCheck(const unsigned char* groups, int size, int moves) {
+  return static_cast<int>(HashBytes(groups, Groups(moves) * GroupBytes(size),
+                                    static_cast<std::uint64_t>(size) << 32 ^
+                                        static_cast<std::uint32_t>(moves) ^ 0x6A0Fu));
+}
+
 int KeysCheck(const int* key, const int* game, std::size_t n, std::size_t block) {
   const std::uint32_t h = HashWords(reinterpret_cast<const std::uint32_t*>(key), n,
                                     static_cast<std::uint32_t>(block));
@@ -231,11 +237,14 @@ void AddGame(const std::vector<Transition>& changes, int size, Built& out) {
     }
   };
   const bool paired = Paired(size);
-  const std::size_t at = out.boards.size(), from = out.windows.size();
+  const std::size_t at = out.boards.size(), from = out.windows.size(), grouped = out.groups.size();
+  const std::size_t count = windows.size() / (3 * n), bytes = WindowBytes(size);
   out.boards.resize(at + BoardBytes(size));
-  out.windows.resize(from + windows.size() / (3 * n) * WindowBytes(size));
+  out.windows.resize(from + count * bytes);
+  out.groups.resize(grouped + (count + kGroup - 1) / kGroup * GroupBytes(size), 0);
   unsigned char* boards = out.boards.data() + at;
   unsigned char* windowed = out.windows.data() + from;
+  unsigned char* groups = out.groups.data() + grouped;
   for (std::size_t line = 0; line < n; ++line) {
     for (std::size_t c = 0; c < 2; ++c) {
       const std::uint64_t black = ever[2 * c * n + line], white = ever[(2 * c + 1) * n + line];
@@ -259,10 +268,36 @@ void AddGame(const std::vector<Transition>& changes, int size, Built& out) {
       }
     }
   }
+  // Each group the OR of its windows.
+  for (std::size_t w = 0; w < count; ++w) {
+    const unsigned char* window_at = windowed + w * bytes;
+    unsigned char* group_at = groups + w / kGroup * GroupBytes(size);
+    auto merge = [](unsigned char* p, std::uint64_t v) {
+      std::uint64_t a;
+      std::memcpy(&a, p, 8);
+      a |= v;
+      std::memcpy(p, &a, 8);
+    };
+    for (std::size_t line = 0; line < n; ++line) {
+      // Paired: the pair of black and white, then the empty word.
+      for (int colour = 0; colour < 3; colour += paired ? 2 : 1) {
+        std::uint64_t v = 0;
+        if (paired && colour == 2) {
+          std::uint32_t e;
+          std::memcpy(&e, window_at + WindowAt(size, 2, line), 4);
+          v = static_cast<std::uint64_t>(e) << 32 | e;
+        } else {
+          std::memcpy(&v, window_at + WindowAt(size, colour, line), 8);
+        }
+        merge(group_at + GroupAt(size, colour, line), v);
+      }
+    }
+  }
   out.count.push_back(static_cast<int>(out.stream.size() - start));
   out.moves.push_back(moves);
   out.check_boards.push_back(BoardsCheck(boards, size));
   out.check_windows.push_back(WindowsCheck(windowed, size, moves));
+  out.check_groups.push_back(GroupsCheck(groups, size, moves));
   out.check_stream.push_back(StreamCheck(out.stream.data() + start, out.stream.size() - start));
 }
 
@@ -322,6 +357,7 @@ int IndexChecksum(const IndexView& index) {
   h = chain(index.check_boards, index.games, h);
   h = chain(index.check_stream, index.games, h);
   h = chain(index.check_windows, index.games, h);
+  h = chain(index.check_groups, index.games, h);
   return static_cast<int>(chain(index.check_keys, index.key_blocks, h));
 }
 
@@ -329,6 +365,7 @@ std::string CheckIndex(const IndexView& index, bool all, Offsets& at) {
   at.stream.assign(index.games + 1, 0);
   at.boards.assign(index.games + 1, 0);
   at.windows.assign(index.games + 1, 0);
+  at.groups.assign(index.games + 1, 0);
   for (std::size_t g = 0; g < index.games; ++g) {
     const int size = index.size[g];
     const std::string game = std::to_string(g + 1);
@@ -338,6 +375,7 @@ std::string CheckIndex(const IndexView& index, bool all, Offsets& at) {
     at.stream[g + 1] = at.stream[g] + static_cast<std::size_t>(index.count[g]);
     at.boards[g + 1] = at.boards[g] + BoardBytes(size);
     at.windows[g + 1] = at.windows[g] + Windows(index.moves[g]) * WindowBytes(size);
+    at.groups[g + 1] = at.groups[g] + Groups(index.moves[g]) * GroupBytes(size);
   }
   if (at.stream[index.games] != index.stream_length) {
     return "its change stream does not have the length its games give";
@@ -347,6 +385,9 @@ std::string CheckIndex(const IndexView& index, bool all, Offsets& at) {
   }
   if (at.windows[index.games] != index.windows_length) {
     return "its window boards do not have the length its games give";
+  }
+  if (at.groups[index.games] != index.groups_length) {
+    return "its window groups do not have the length its games give";
   }
   if (index.key_blocks != (index.keys + kLookupBlock - 1) / kLookupBlock) {
     return "its position keys do not have the checksums their length gives";
@@ -360,6 +401,9 @@ std::string CheckIndex(const IndexView& index, bool all, Offsets& at) {
     if (!BoardsIntact(index, g, at)) return "the bit boards of game " + game + " do not match their checksum";
     if (!WindowsIntact(index, g, at)) {
       return "the window boards of game " + game + " do not match their checksum";
+    }
+    if (!GroupsIntact(index, g, at)) {
+      return "the window groups of game " + game + " do not match their checksum";
     }
     if (!StreamIntact(index, g, at)) {
       return "the change stream of game " + game + " does not match its checksum";
@@ -378,6 +422,10 @@ bool BoardsIntact(const IndexView& index, std::size_t g, const Offsets& at) {
 bool WindowsIntact(const IndexView& index, std::size_t g, const Offsets& at) {
   return WindowsCheck(index.windows + at.windows[g], index.size[g], index.moves[g]) ==
          index.check_windows[g];
+}
+
+bool GroupsIntact(const IndexView& index, std::size_t g, const Offsets& at) {
+  return GroupsCheck(index.groups + at.groups[g], index.size[g], index.moves[g]) == index.check_groups[g];
 }
 
 bool StreamIntact(const IndexView& index, std::size_t g, const Offsets& at) {

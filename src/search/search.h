@@ -31,7 +31,12 @@
 //     offsets along the other where the pattern may fit, all at once (rows
 //     or columns, whichever needs fewer steps). Where black and white share
 //     a word, the pattern and the pattern with its colours reversed are
-//     tested at once, one in each half.
+//     tested at once, one in each half. A window's stones are among its
+//     game's, so the tests below give the same placements without this
+//     one: a query stops looking at the bit boards of a size once they
+//     keep nearly every game (a pattern in the center: in a whole game
+//     nearly every point was black and white at some time), looking again
+//     now and then.
 //   - window boards: the positions of a game cut in windows of kWindow
 //     (positions 0 to kWindow - 1, then the next kWindow, ...; the last one
 //     shorter), and for each window the points black, white and empty in
@@ -40,10 +45,15 @@
 //     a placement must find its stones and its empty cells in them, tested
 //     by rows, four neighbouring row offsets at a time, for the offsets the
 //     game's bit boards left (those of a test by columns gathered by row
-//     first). Where many are left, the windows are ORed in groups of four
-//     as the query reads them, and a group that lets nothing through spares
-//     the test of each of its windows. Only the windows
-//     where some placement passes are replayed: the board is carried to the
+//     first).
+//   - window groups: the window boards of a game ORed in groups of kGroup
+//     (windows 0 to kGroup - 1, then the next kGroup, ...; the last one
+//     fewer), laid out as a window's but for the empty words of paired
+//     boards, widened to pairs (GroupAt). Where many offsets are left, a query
+//     tests the groups first: a group that lets nothing through spares the
+//     test of each of its windows and most offsets are passed over on the
+//     groups alone. Only the windows where some placement passes are
+//     replayed: the board is carried to the
 //     window by applying the stream alone, whether each placement matched
 //     in the position before the window is worked out from the board
 //     there, and the window is then replayed as below. A hit at position k
@@ -57,12 +67,14 @@
 //     colours reversed) and replays only the games found there.
 //   - checksums, of 31 bits each (sums of the words in lanes, mixed, see
 //     HashBytes): per game of its size and bit boards, of its stream, of
-//     its window boards and move count; per block of
+//     its window boards and move count, of its window groups and move
+//     count; per block of
 //     kLookupBlock sorted keys of those keys and their games; and one of all
 //     of them. A query checks the checksum of all of them and the layout
 //     (lengths that fit together), then each part it reads as it reads it:
-//     the bit boards of each game it looks at, the window boards of each
-//     game they let through, the stream of each game it replays, the blocks
+//     the bit boards of each game it looks at, the window groups and the
+//     window boards of each game it tests them on, the stream of each game
+//     it replays, the blocks
 //     of keys it looks up. A damaged part is refused, never read.
 //
 // A query enumerates the placements of the pattern on each board size (the
@@ -93,10 +105,12 @@ namespace ishikor {
 namespace search {
 
 // The version of the layout above; an index of another one is refused.
-constexpr int kFormat = 2;
+constexpr int kFormat = 3;
 constexpr int kMaxSize = 52;
-// Positions per window, and sorted keys per checksum block.
+// Positions per window, windows per group, and sorted keys per checksum
+// block.
 constexpr int kWindow = 32;
+constexpr std::size_t kGroup = 4;
 constexpr std::size_t kLookupBlock = 4096;
 
 // Bit boards come in one of two layouts. On boards of up to 32 lines,
@@ -106,7 +120,9 @@ constexpr std::size_t kLookupBlock = 4096;
 // columns; a window's the paired words of the rows, then the empty words
 // of the rows. On larger boards, one 64-bit word per line and state: a
 // game's black rows, white rows, black columns, white columns; a window's
-// black rows, white rows, empty rows.
+// black rows, white rows, empty rows. A group of windows is laid out as a
+// window, but that on paired boards the empty words are 64-bit pairs of
+// the same word, so that one test reads every cell of it alike.
 inline bool Paired(int size) { return size <= 32; }
 
 // The bytes of a game's bit boards, and of one window's; the windows of a
@@ -117,12 +133,14 @@ inline std::size_t BoardBytes(int size) {
 inline std::size_t WindowBytes(int size) {
   return (Paired(size) ? 12 : 24) * static_cast<std::size_t>(size);
 }
+inline std::size_t GroupBytes(int size) { return 8 * (Paired(size) ? 2 : 3) * static_cast<std::size_t>(size); }
 inline std::size_t Windows(int moves) { return static_cast<std::size_t>(moves / kWindow) + 1; }
+inline std::size_t Groups(int moves) { return (Windows(moves) + kGroup - 1) / kGroup; }
 
 // Where the word of line `line` (a row, or a column with `columns`) starts
 // in a game's bit boards (of colour 0 black, 1 white; the pair on boards
 // that pair them), and where the word of row `line` starts in a window's
-// boards (colour 2 empty).
+// boards (colour 2 empty), and in a group's.
 inline std::size_t BoardAt(int size, bool columns, int colour, std::size_t line) {
   const auto n = static_cast<std::size_t>(size);
   if (Paired(size)) return (columns ? 8 * n : 0) + 8 * line;
@@ -133,15 +151,20 @@ inline std::size_t WindowAt(int size, int colour, std::size_t line) {
   if (Paired(size)) return colour == 2 ? 8 * n + 4 * line : 8 * line;
   return static_cast<std::size_t>(colour) * 8 * n + 8 * line;
 }
+inline std::size_t GroupAt(int size, int colour, std::size_t line) {
+  if (Paired(size)) return colour == 2 ? 8 * static_cast<std::size_t>(size) + 8 * line : 8 * line;
+  return WindowAt(size, colour, line);
+}
 
 // The parts of an index being built, appended game by game.
 struct Built {
   std::vector<std::int32_t> stream;
   std::vector<unsigned char> boards;   // BoardBytes(size) per game
   std::vector<unsigned char> windows;  // Windows(moves) * WindowBytes(size) per game
+  std::vector<unsigned char> groups;   // Groups(moves) * GroupBytes(size) per game
   std::vector<int> count;              // stream entries of each game
   std::vector<int> moves;              // moves indexed (passes counted)
-  std::vector<int> check_boards, check_stream, check_windows;
+  std::vector<int> check_boards, check_stream, check_windows, check_groups;
   std::vector<int> key, key_game;      // per position, unsorted; games from 0
   std::vector<std::uint64_t> zobrist[kMaxSize + 1];  // filled as sizes come
 };
@@ -173,9 +196,12 @@ struct IndexView {
   std::size_t boards_length = 0;
   const unsigned char* windows = nullptr;
   std::size_t windows_length = 0;
+  const unsigned char* groups = nullptr;
+  std::size_t groups_length = 0;
   const int* check_boards = nullptr;
   const int* check_stream = nullptr;
   const int* check_windows = nullptr;
+  const int* check_groups = nullptr;
   const int* key = nullptr;
   const int* key_game = nullptr;
   std::size_t keys = 0;
@@ -186,7 +212,7 @@ struct IndexView {
 
 // Where each game's parts start (one more at the end of each).
 struct Offsets {
-  std::vector<std::size_t> stream, boards, windows;
+  std::vector<std::size_t> stream, boards, windows, groups;
 };
 
 // The checksum of all the checksums of an index.
@@ -201,6 +227,7 @@ std::string CheckIndex(const IndexView& index, bool all, Offsets& at);
 // checksum.
 bool BoardsIntact(const IndexView& index, std::size_t g, const Offsets& at);
 bool WindowsIntact(const IndexView& index, std::size_t g, const Offsets& at);
+bool GroupsIntact(const IndexView& index, std::size_t g, const Offsets& at);
 bool StreamIntact(const IndexView& index, std::size_t g, const Offsets& at);
 bool KeysIntact(const IndexView& index, std::size_t b);
 

@@ -123,6 +123,49 @@ test_that("patterns arising at the edges of windows, by captures and in long gam
   expect_gt(total, 24L)
 })
 
+# Nine 9x9 games of 12 to 160 moves (one window to six; groups of one
+# window to four), and the same repeated 36 times: enough games of one size
+# that a query whose game filter keeps nearly every game stops looking at
+# the bit boards and tests the groups and windows alone.
+many_games <- local({
+  set.seed(43)
+  texts <- c(pattern_random_game(9, 12), pattern_random_game(9, 30), pattern_random_game(9, 140),
+             pattern_random_game(9, 75), pattern_random_game(9, 130, passes = 0.02),
+             pattern_random_game(9, 100, setup = 2L), pattern_random_game(9, 45),
+             pattern_random_game(9, 160, passes = 0.02), pattern_random_game(9, 60))
+  list(one = sgf_file(texts), many = sgf_file(rep(texts, 36)))
+})
+
+test_that("an index of many games of one size gives the hits of its games indexed alone", {
+  games <- read_sgf(many_games$one)
+  one <- game_index(games)
+  many <- game_index(many_games$many)
+  set.seed(17)
+  cases <- list(list(c("X.", ".."), "center"), list(c("..", ".O"), "center"),
+                list(c("...", ".X.", "..O"), "center"), list(c("*.*", "..X"), "side"),
+                list(c("X.", "*."), "corner"))
+  for (trial in 1:6) {
+    where <- c("center", "side", "center")[(trial - 1L) %% 3L + 1L]
+    b <- boards(games[[sample(c(3:6, 8:9), 1)]], move = sample(5:60, 1))[, , 1]
+    p <- model_random_pattern(b, where, wild = if (trial %% 2L) 0 else 0.3, w = sample(2:4, 1),
+                              h = sample(2:4, 1))
+    cases[[length(cases) + 1L]] <- list(p$rows, p$where)
+  }
+  total <- 0L
+  for (case in cases) {
+    total <- total + expect_model_hits(one, games, case[[1]], case[[2]], "both")
+    p <- board_pattern(case[[1]], case[[2]])
+    alone <- find_pattern(one, p)
+    want <- alone[rep(seq_len(nrow(alone)), 36), setdiff(names(alone), "file")]
+    want$game <- want$game + 9L * rep(0:35, each = nrow(alone))
+    want <- want[order(want$game), ]
+    got <- find_pattern(many, p)
+    expect_equal(got[setdiff(names(got), "file")], want, ignore_attr = TRUE,
+                 info = paste(case[[2]], paste(case[[1]], collapse = "/")))
+  }
+  expect_gt(total, 100L)
+})
+
 # Games of one size in a row, then one of another size and the first size
 # again: the replay keeps its tables from game to game while the size and
 # the candidates stay, and replays every placement where most are
@@ -420,8 +463,11 @@ test_that("bad patterns and indexes are refused, naming what is wrong", {
     list(function(x) { x$changes[10] <- x$changes[10] + 1L; x }, "change stream of game 1"),
     list(function(x) { x$boards[3] <- as.raw(255); x }, "bit boards of game 1"),
     list(function(x) { x$windows[3] <- as.raw(255); x }, "window boards of game 1"),
+    list(function(x) { x$groups <- x$groups[-1]; x }, "window groups do not have the length"),
+    list(function(x) { x$check_groups[3] <- 1L; x }, "checksum"),
     list(function(x) { x$indexed[1] <- x$indexed[1] + 40L; x }, "window boards"),
     list(function(x) { x$format <- 0L; x }, "another version"),
+    list(function(x) { x$format <- 2L; x }, "another version"),
     list(function(x) { x$package <- "0.0.1"; x }, "another version"),
     list(function(x) { x$count <- x$count[-1]; x }, "'count'"),
     list(function(x) { x$check_stream[2] <- 1L; x }, "checksum"),
@@ -432,7 +478,23 @@ test_that("bad patterns and indexes are refused, naming what is wrong", {
     expect_error(find_pattern(bad, p), case[[2]], class = "ishikor_argument_error")
     expect_error(duplicate_games(bad), case[[2]], class = "ishikor_argument_error")
   }
-  expect_error(c(index, damage[[8]][[1]](index)), "checksum", class = "ishikor_argument_error")
+  expect_error(c(index, damage[[11]][[1]](index)), "checksum", class = "ishikor_argument_error")
+  # The window groups are read where many offsets are left: a center
+  # pattern of eight shapes on a long game.
+  long <- game_index(many_games$one)
+  corner <- board_pattern(c("X.", ".."), "center")
+  # The bytes of a group (all of one size here); games 1 and 2 have one
+  # group each, then game 3's.
+  per <- length(long$groups) / sum(ceiling((long$indexed %/% 32L + 1L) / 4L))
+  first <- 2L * per
+  for (at in c(1L, first + 5L, length(long$groups))) {
+    bad <- long
+    bad$groups[at] <- xor(bad$groups[at], as.raw(0x10))
+    game <- if (at == 1L) 1L else if (at == length(long$groups)) 9L else 3L
+    expect_error(find_pattern(bad, corner), sprintf("window groups of game %d", game),
+                 class = "ishikor_argument_error")
+    expect_error(duplicate_games(bad), "window groups", class = "ishikor_argument_error")
+  }
   # The keys are read by whole-board patterns without wildcards.
   whole <- board_pattern(rep(strrep(".", 9), 9), "board")
   bad <- index
