@@ -464,29 +464,57 @@ std::string DuplicateGames(const IndexView& index, std::vector<int>& group) {
     }
   };
   // Each game's smallest hash over the symmetries, and the symmetry that
-  // gives it.
+  // gives it: one pass over its stream feeds the eight hashes at once, each
+  // change moved by a table of the points of its board size under the
+  // eight symmetries (a pass stays a pass).
   struct Key {
-    std::uint32_t hash;
+    std::uint64_t hash;
     int size, length, symmetry;
     std::size_t game;
   };
   std::vector<Key> keys;
-  std::vector<std::uint32_t> seq;
+  std::vector<std::uint32_t> moved;
+  int moved_size = -1;
   for (std::size_t g = 0; g < index.games; ++g) {
     bool any_move = false;
     for (std::size_t i = first[g]; i < first[g + 1] && !any_move; ++i) {
       any_move = (index.stream[i] >> 14 & 1) != 0;
     }
     if (!any_move) continue;
-    Key best{0, index.size[g], 0, 0, g};
-    for (int s = 0; s < 8; ++s) {
-      changes(g, s, seq);
-      const std::uint32_t h = HashWords(seq.data(), seq.size(), 0);
-      if (s == 0 || h < best.hash) {
-        best.hash = h;
+    if (index.size[g] != moved_size) {
+      moved_size = index.size[g];
+      const std::uint32_t n = static_cast<std::uint32_t>(moved_size) + 1;
+      moved.assign(64 * 64 * 8, 0);
+      for (std::uint32_t y0 = 1; y0 < n && y0 < 64; ++y0) {
+        for (std::uint32_t x0 = 1; x0 < n && x0 < 64; ++x0) {
+          for (int s = 0; s < 8; ++s) {
+            std::uint32_t x = x0, y = y0;
+            if (s & 4) std::swap(x, y);
+            if (s & 1) x = n - x;
+            if (s & 2) y = n - y;
+            moved[(y0 << 6 | x0) * 8 + static_cast<std::uint32_t>(s)] = x | y << 6;
+          }
+        }
+      }
+    }
+    std::uint64_t h[8];
+    for (int s = 0; s < 8; ++s) h[s] = 0x9E3779B97F4A7C15ULL;
+    int length = 0;
+    for (std::size_t i = first[g]; i < first[g + 1]; ++i) {
+      const auto e = static_cast<std::uint32_t>(index.stream[i]);
+      if ((e >> 12 & 3) == 3) continue;
+      ++length;
+      const std::uint32_t* to = moved.data() + (e & 0xFFFu) * 8;
+      const std::uint32_t rest = e & 0x7000u;
+      for (int s = 0; s < 8; ++s) h[s] = (h[s] ^ (to[s] | rest)) * 0x100000001B3ULL;
+    }
+    Key best{Mix(h[0]), index.size[g], length, 0, g};
+    for (int s = 1; s < 8; ++s) {
+      const std::uint64_t k = Mix(h[s]);
+      if (k < best.hash) {
+        best.hash = k;
         best.symmetry = s;
       }
-      best.length = static_cast<int>(seq.size());
     }
     keys.push_back(best);
   }
