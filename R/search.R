@@ -378,6 +378,24 @@ check_pattern <- function(pattern) {
                                  pattern$where %in% pattern_wheres) pattern$where else "?")
 }
 
+# The threads of a query (see find_pattern()).
+search_threads <- function() {
+  n <- getOption("ishikor.threads")
+  if (!is.null(n)) {
+    if (!is.numeric(n) || length(n) != 1L || is.na(n) || n < 1 || n != trunc(n)) {
+      stop_ishikor("option 'ishikor.threads' must be one whole number of threads, 1 or more",
+                   "ishikor_argument_error")
+    }
+    return(as.integer(min(n, 256)))
+  }
+  n <- getOption("mc.cores")
+  if (!is.numeric(n) || length(n) != 1L || is.na(n) || n < 1) n <- parallel::detectCores()
+  if (!is.numeric(n) || length(n) != 1L || is.na(n) || n < 1) n <- 1L
+  if (nzchar(Sys.getenv("_R_CHECK_LIMIT_CORES_")) &&
+      !identical(tolower(Sys.getenv("_R_CHECK_LIMIT_CORES_")), "false")) n <- min(n, 2L)
+  as.integer(min(trunc(n), 8L))
+}
+
 #' Where a pattern arises
 #'
 #' \code{find_pattern} searches every position of the main line of every
@@ -401,6 +419,14 @@ check_pattern <- function(pattern) {
 #' after the pattern is first reflected in its main diagonal (its rows
 #' become columns): 5 reflected, 6 reflected then mirrored left to right, 7
 #' reflected then mirrored top to bottom, 8 reflected and turned.
+#'
+#' The games are searched on a few threads of the session (the hits are the
+#' same, in the same order, on any number): as many as
+#' \code{getOption("ishikor.threads")} says, else as many as
+#' \code{getOption("mc.cores")} says (the workers of a future plan set it
+#' to 1, so that a query on workers takes one core each), else the
+#' machine's cores; at most 8 unless the option asks for more, and at most
+#' 2 under \code{R CMD check}'s \code{_R_CHECK_LIMIT_CORES_}.
 #'
 #' @param x An index made by \code{\link{game_index}}, or anything it takes.
 #' @param pattern A pattern made by \code{\link{board_pattern}}.
@@ -438,7 +464,7 @@ find_pattern <- function(x, pattern, colors = c("both", "fixed")) {
                 points = point_table(unique(games$size)))
   out <- new_frame(native_index("ishikor_find_pattern", index, cells, pattern$width,
                                 pattern$height, match(pattern$where, pattern_wheres) - 1L,
-                                colors == "both", table))
+                                colors == "both", table, search_threads()))
   class(out) <- c("ishikor_hits", "data.frame")
   attr(out, "pattern") <- pattern
   out

@@ -63,7 +63,7 @@ SEXP ishikor_index_keys(SEXP key, SEXP key_game);
 SEXP ishikor_index_checksum(SEXP index);
 SEXP ishikor_join_parts(SEXP parts, SEXP type, SEXP offsets);
 SEXP ishikor_find_pattern(SEXP index, SEXP cells, SEXP width, SEXP height, SEXP where, SEXP both,
-                          SEXP games);
+                          SEXP games, SEXP threads);
 SEXP ishikor_duplicate_games(SEXP index);
 
 #ifdef __cplusplus

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "entry/frame.h"
-#include "entry/parallel.h"
+#include "core/parallel.h"
 #include "ishikor.h"
 
 namespace {
@@ -75,7 +75,7 @@ RcppExport SEXP ishikor_path_kinds(SEXP paths) {
     std::vector<int> kinds(static_cast<std::size_t>(n));
     std::vector<double> sizes(static_cast<std::size_t>(n));
     const std::size_t per_task = 256;
-    ishikor::entry::ShareOut((static_cast<std::size_t>(n) + per_task - 1) / per_task, 8,
+    ishikor::ShareOut((static_cast<std::size_t>(n) + per_task - 1) / per_task, 8,
                              [&](std::size_t t) {
       const std::size_t to = std::min(static_cast<std::size_t>(n), (t + 1) * per_task);
       for (std::size_t i = t * per_task; i < to; ++i) {
@@ -188,7 +188,7 @@ RcppExport SEXP ishikor_folder_records(SEXP folder, SEXP absolute) {
     }
     // The sizes not known yet, from stat() calls on a few threads.
     const std::size_t per_task = 256;
-    ishikor::entry::ShareOut((files.size() + per_task - 1) / per_task, 8, [&](std::size_t t) {
+    ishikor::ShareOut((files.size() + per_task - 1) / per_task, 8, [&](std::size_t t) {
       const std::size_t to = std::min(files.size(), (t + 1) * per_task);
       for (std::size_t i = t * per_task; i < to; ++i) {
         Found& f = files[i];

@@ -1,6 +1,7 @@
 // The entry points of the search over a collection (search/search.h): the
 // index built from games over chunks, and the queries over an index given
 // back as its parts.
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cstring>
@@ -213,9 +214,9 @@ RcppExport SEXP ishikor_index_checksum(SEXP index) {
 // factor's levels, a date's class; NULL stays NULL), next_point from
 // `games$points`, the names of all points of all board sizes at (size - 1)
 // * 52^2 + (x - 1) * 52 + y. Or a string saying what is wrong with the
-// index.
+// index. The games are searched on up to `threads` threads.
 RcppExport SEXP ishikor_find_pattern(SEXP index, SEXP cells, SEXP width, SEXP height, SEXP where,
-                                     SEXP both, SEXP games) {
+                                     SEXP both, SEXP games, SEXP threads) {
   return Guard<false>([&]() -> SEXP {
     const search::IndexView view = IndexParts(index);
     search::Pattern pattern;
@@ -251,7 +252,9 @@ RcppExport SEXP ishikor_find_pattern(SEXP index, SEXP cells, SEXP width, SEXP he
       }
     }
     search::Hits hits;
-    const std::string wrong = search::FindPattern(view, pattern, hits);
+    const int threads_given = Rf_asInteger(threads);
+    const std::string wrong =
+        search::FindPattern(view, pattern, hits, threads_given == NA_INTEGER ? 1 : std::max(1, threads_given));
     if (!wrong.empty()) return Rf_mkString(wrong.c_str());
     using H = search::Hits;
     const auto n = static_cast<R_xlen_t>(hits.size());

@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "entry/frame.h"
-#include "entry/parallel.h"
+#include "core/parallel.h"
 #include "ishikor.h"
 
 namespace {
@@ -280,7 +280,7 @@ RcppExport SEXP ishikor_wire_bind(SEXP parts, SEXP rows, SEXP types, SEXP maps) 
         at += n;
       }
     }
-    ishikor::entry::ShareOut(fills.size(), 8, [&](std::size_t i) {
+    ishikor::ShareOut(fills.size(), 8, [&](std::size_t i) {
       const Fill& f = fills[i];
       Prefault(f.to_real != nullptr ? static_cast<void*>(f.to_real) : static_cast<void*>(f.to_int),
                static_cast<std::size_t>(f.n) * (f.to_real != nullptr ? sizeof(double) : sizeof(int)));

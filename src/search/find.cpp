@@ -3,12 +3,14 @@
 // game's bit boards, and a replay of the stream with a count of unmet
 // demands per placement.
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <string>
 #include <type_traits>
 #include <utility>
 #include <vector>
 
+#include "core/parallel.h"
 #include "search/search.h"
 
 namespace ishikor {
@@ -967,9 +969,97 @@ std::string KeyedGames(const IndexView& index, const Pattern& pattern, std::vect
   return std::string();
 }
 
+// Games a block of a query holds at the least, when it runs on threads.
+constexpr std::size_t kBlockGames = 256;
+
+// The games of one block of a query, and what it found: its hits, and
+// what is wrong with the index in the first of its games found wrong.
+struct Block {
+  std::size_t from = 0, to = 0;
+  Hits hits;
+  std::string wrong;
+};
+
+// What a thread of a query keeps from block to block: its buffers, its
+// replay, and per board size the games it probed and those they let
+// through.
+struct Searcher {
+  Searcher() : probed(kMaxSize + 1, 0), through(kMaxSize + 1, 0) {}
+  Kept kept;
+  std::vector<unsigned char> boards, copy_groups, copy_windows;  // copied for the filter
+  std::vector<Passed> passed;
+  std::vector<int> candidates;
+  std::vector<char> pass, seen;  // seen: per placement, while candidates are gathered
+  Replay replay;
+  std::vector<std::size_t> probed, through;
+
+  // Searches the games of `block` (or stops at a game once `stop()`).
+  template <typename Stop>
+  void Run(const IndexView& index, const Offsets& at, const std::vector<Variant>& variants,
+           const std::vector<Plan>& plans, const std::vector<Kept>& every,
+           const std::vector<std::size_t>& games, Block& block, Stop&& stop) {
+    auto name = [](std::size_t g) { return "game " + std::to_string(g + 1); };
+    for (std::size_t i = block.from; i < block.to; ++i) {
+      if (stop()) return;
+      const std::size_t g = games[i];
+      const int size = index.size[g];
+      const auto s = static_cast<std::size_t>(size);
+      const Plan& plan = plans[s];
+      if (plan.placements.empty()) continue;
+      // A window's stones are among its game's, so the window tests alone
+      // give the same placements: the game's bit boards are looked at while
+      // they keep a game in kProbeShare from the window tests, else only on
+      // every kProbeEvery-th game, to see whether they come to.
+      const bool probe = probed[s] < kProbeFirst || (probed[s] - through[s]) * kProbeShare >= probed[s] ||
+                         (g + 1) % kProbeEvery == 0;
+      if (probe) {
+        if (!BoardsIntact(index, g, at)) {
+          block.wrong = "the bit boards of " + name(g) + " do not match their checksum";
+          return;
+        }
+        boards.resize(BoardBytes(size) + kPad);
+        std::memcpy(boards.data(), index.boards + at.boards[g], BoardBytes(size));
+        ++probed[s];
+        if (!GameProbes(plan, size, boards.data(), kept)) continue;
+        ++through[s];
+      }
+      const Kept& lanes = probe ? kept : every[s];
+      const std::size_t count = Windows(index.moves[g]);
+      // The groups pay when they spare more tests than they take.
+      if (lanes.lanes >= kGroupLanes) {
+        if (!GroupsIntact(index, g, at)) {
+          block.wrong = "the window groups of " + name(g) + " do not match their checksum";
+          return;
+        }
+        const unsigned char* groups =
+            Padded(index.groups, at.groups[g], at.groups[g + 1], index.groups_length, copy_groups);
+        if (!GroupTests(plan, size, groups, count, lanes, passed)) continue;
+      } else {
+        GroupTests(plan, size, nullptr, count, lanes, passed);
+      }
+      const unsigned char* windows = nullptr;
+      if (WindowsLeft(passed)) {
+        if (!WindowsIntact(index, g, at)) {
+          block.wrong = "the window boards of " + name(g) + " do not match their checksum";
+          return;
+        }
+        windows = Padded(index.windows, at.windows[g], at.windows[g + 1], index.windows_length, copy_windows);
+      }
+      Candidates(plan, size, windows, count, passed, candidates, pass, seen);
+      if (candidates.empty()) continue;
+      if (!StreamIntact(index, g, at)) {
+        block.wrong = "the change stream of " + name(g) + " does not match its checksum";
+        return;
+      }
+      replay.Run(index.stream + at.stream[g], at.stream[g + 1] - at.stream[g], size, variants, plan,
+                 candidates, pass, static_cast<int>(g), block.hits);
+    }
+  }
+};
+
 }  // namespace
 
-std::string FindPattern(const IndexView& index, const Pattern& pattern, Hits& hits) {
+std::string FindPattern(const IndexView& index, const Pattern& pattern, Hits& hits, int threads) {
   Offsets at;
   std::string wrong = CheckIndex(index, false, at);
   if (!wrong.empty()) return wrong;
@@ -985,71 +1075,52 @@ std::string FindPattern(const IndexView& index, const Pattern& pattern, Hits& hi
     games.resize(index.games);
     for (std::size_t g = 0; g < index.games; ++g) games[g] = g;
   }
+  // Per board size of the games: the placements, and every lane of every
+  // probe (the probes on boards of every point), for the games whose bit
+  // boards are not looked at. Made before the threads start, read by all.
   std::vector<Plan> plans(kMaxSize + 1);
-  // Per board size: every lane of every probe, for the games whose bit
-  // boards are not looked at; the games probed and those the probes let
-  // through.
   std::vector<Kept> every(kMaxSize + 1);
-  std::vector<std::size_t> probed(kMaxSize + 1, 0), through(kMaxSize + 1, 0);
-  Kept kept;
-  std::vector<unsigned char> boards, copy_groups, copy_windows;  // copied for the filter
-  std::vector<Passed> passed;
-  std::vector<int> candidates;
-  std::vector<char> pass, seen;  // seen: per placement, while candidates are gathered
-  Replay replay;
-  auto name = [](std::size_t g) { return "game " + std::to_string(g + 1); };
-  for (const std::size_t g : games) {
-    const int size = index.size[g];
-    const auto s = static_cast<std::size_t>(size);
-    Plan& plan = plans[s];
-    if (!plan.built) {
-      BuildPlan(variants, size, plan);
-      // Every lane of every probe: the probes on boards of every point.
-      boards.assign(BoardBytes(size) + kPad, 0xFF);
-      GameProbes(plan, size, boards.data(), every[s]);
+  {
+    std::vector<unsigned char> boards;
+    for (const std::size_t g : games) {
+      const auto s = static_cast<std::size_t>(index.size[g]);
+      Plan& plan = plans[s];
+      if (plan.built) continue;
+      BuildPlan(variants, index.size[g], plan);
+      boards.assign(BoardBytes(index.size[g]) + kPad, 0xFF);
+      GameProbes(plan, index.size[g], boards.data(), every[s]);
     }
-    if (plan.placements.empty()) continue;
-    // A window's stones are among its game's, so the window tests alone
-    // give the same placements: the game's bit boards are looked at while
-    // they keep a game in kProbeShare from the window tests, else only on
-    // every kProbeEvery-th game, to see whether they come to.
-    const bool probe = probed[s] < kProbeFirst || (probed[s] - through[s]) * kProbeShare >= probed[s] ||
-                       (g + 1) % kProbeEvery == 0;
-    if (probe) {
-      if (!BoardsIntact(index, g, at)) return "the bit boards of " + name(g) + " do not match their checksum";
-      boards.resize(BoardBytes(size) + kPad);
-      std::memcpy(boards.data(), index.boards + at.boards[g], BoardBytes(size));
-      ++probed[s];
-      if (!GameProbes(plan, size, boards.data(), kept)) continue;
-      ++through[s];
-    }
-    const Kept& lanes = probe ? kept : every[s];
-    const std::size_t count = Windows(index.moves[g]);
-    // The groups pay when they spare more tests than they take.
-    if (lanes.lanes >= kGroupLanes) {
-      if (!GroupsIntact(index, g, at)) {
-        return "the window groups of " + name(g) + " do not match their checksum";
+  }
+  // The games in blocks taken in turn by the threads, their hits joined in
+  // the order of the blocks. A block found wrong stops the blocks after it;
+  // those before it go on, so that the first game found wrong is named.
+  const std::size_t n = games.size();
+  const std::size_t want = std::max(1, threads);
+  const std::size_t count = want == 1 ? 1 : std::max<std::size_t>(1, std::min(want * 16, n / kBlockGames));
+  std::vector<Block> blocks(count);
+  for (std::size_t b = 0; b < count; ++b) {
+    blocks[b].from = n * b / count;
+    blocks[b].to = n * (b + 1) / count;
+  }
+  std::atomic<std::size_t> next{0}, first_wrong{count};
+  const std::size_t workers = std::min(want, count);
+  ShareOut(workers, workers, [&](std::size_t) {
+    Searcher searcher;
+    for (;;) {
+      const std::size_t b = next.fetch_add(1);
+      if (b >= count || b > first_wrong.load()) return;
+      searcher.Run(index, at, variants, plans, every, games, blocks[b], [&]() { return b > first_wrong.load(); });
+      if (!blocks[b].wrong.empty()) {
+        std::size_t seen = first_wrong.load();
+        while (b < seen && !first_wrong.compare_exchange_weak(seen, b)) {
+        }
       }
-      const unsigned char* groups =
-          Padded(index.groups, at.groups[g], at.groups[g + 1], index.groups_length, copy_groups);
-      if (!GroupTests(plan, size, groups, count, lanes, passed)) continue;
-    } else {
-      GroupTests(plan, size, nullptr, count, lanes, passed);
     }
-    const unsigned char* windows = nullptr;
-    if (WindowsLeft(passed)) {
-      if (!WindowsIntact(index, g, at)) {
-        return "the window boards of " + name(g) + " do not match their checksum";
-      }
-      windows = Padded(index.windows, at.windows[g], at.windows[g + 1], index.windows_length, copy_windows);
-    }
-    Candidates(plan, size, windows, count, passed, candidates, pass, seen);
-    if (candidates.empty()) continue;
-    if (!StreamIntact(index, g, at)) {
-      return "the change stream of " + name(g) + " does not match its checksum";
-    }
-    replay.Run(index.stream + at.stream[g], at.stream[g + 1] - at.stream[g], size, variants, plan,
-               candidates, pass, static_cast<int>(g), hits);
+  });
+  for (Block& block : blocks) {
+    if (!block.wrong.empty()) return block.wrong;
+    for (std::vector<Hits::Row>& rows : block.hits.blocks) hits.blocks.push_back(std::move(rows));
+    hits.count += block.hits.count;
   }
   return std::string();
 }

@@ -288,8 +288,10 @@ struct Hits {
   static int CellY(std::uint32_t n) { return static_cast<int>(n >> 20 & 63) + 1; }
 };
 
-// Finds the pattern over the index: "" or what is wrong with the index.
-std::string FindPattern(const IndexView& index, const Pattern& pattern, Hits& hits);
+// Finds the pattern over the index, on up to `threads` threads (the hits
+// the same, in the same order, for any number): "" or what is wrong with
+// the index.
+std::string FindPattern(const IndexView& index, const Pattern& pattern, Hits& hits, int threads);
 
 // Games whose main lines are the same up to the eight symmetries: the
 // group of each game (numbered from 1 in order of first appearance, 0 for

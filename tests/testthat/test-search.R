@@ -166,6 +166,44 @@ test_that("an index of many games of one size gives the hits of its games indexe
   expect_gt(total, 100L)
 })
 
+test_that("a query on several threads gives the hits and the faults of one thread", {
+  # 1,296 games: blocks of games taken in turn by the threads.
+  many <- game_index(many_games$many)
+  big <- c(many, many, many, many)
+  on <- function(threads, p, colors = "both") {
+    old <- options(ishikor.threads = threads)
+    on.exit(options(old))
+    find_pattern(big, p, colors = colors)
+  }
+  games <- read_sgf(many_games$one)
+  set.seed(29)
+  for (trial in 1:6) {
+    where <- c("center", "side", "corner")[(trial - 1L) %% 3L + 1L]
+    b <- boards(games[[sample(c(3:6, 8:9), 1)]], move = sample(5:60, 1))[, , 1]
+    p <- model_random_pattern(b, where, wild = if (trial %% 2L) 0 else 0.3, w = sample(2:4, 1),
+                              h = sample(2:4, 1))
+    p <- board_pattern(p$rows, p$where)
+    colors <- if (trial %% 2L) "both" else "fixed"
+    one <- on(1L, p, colors)
+    expect_gt(nrow(one), 0L)
+    for (threads in c(2L, 5L)) expect_identical(on(threads, p, colors), one)
+  }
+  # A damaged stream in two games: the first of them is named, as on one
+  # thread, whichever thread finds the other first.
+  starts <- cumsum(c(0L, big$count))
+  bad <- big
+  for (g in c(1100L, 700L)) bad$changes[starts[g] + 2L] <- bitwXor(bad$changes[starts[g] + 2L], 64L)
+  stone_free <- board_pattern(c("..", ".."), "center")
+  for (threads in c(1L, 4L)) {
+    options(ishikor.threads = threads)
+    expect_error(find_pattern(bad, stone_free), "change stream of game 700 ", class = "ishikor_argument_error")
+  }
+  options(ishikor.threads = NULL)
+  options(ishikor.threads = 0)
+  expect_error(find_pattern(big, stone_free), "ishikor.threads", class = "ishikor_argument_error")
+  options(ishikor.threads = NULL)
+})
+
 # Games of one size in a row, then one of another size and the first size
 # again: the replay keeps its tables from game to game while the size and
 # the candidates stay, and replays every placement where most are

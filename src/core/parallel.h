@@ -4,8 +4,8 @@
 // what they fill is allocated before, what they find is handed back after.
 // An exception in a task is rethrown in the calling thread once every
 // thread has stopped.
-#ifndef ISHIKOR_ENTRY_PARALLEL_H
-#define ISHIKOR_ENTRY_PARALLEL_H
+#ifndef ISHIKOR_CORE_PARALLEL_H
+#define ISHIKOR_CORE_PARALLEL_H
 
 #include <algorithm>
 #include <atomic>
@@ -16,7 +16,6 @@
 #include <vector>
 
 namespace ishikor {
-namespace entry {
 
 // At most `limit` threads (the calling one among them), fewer for fewer
 // tasks or cores.
@@ -59,7 +58,6 @@ void ShareOut(std::size_t n, std::size_t limit, Task&& task) {
   if (failure) std::rethrow_exception(failure);
 }
 
-}  // namespace entry
 }  // namespace ishikor
 
 #endif
