@@ -10,7 +10,10 @@
 #       VmHWM), and the size on disk per move;
 #   the moves table of (e) appended to SQLite, rows/s, sequential.
 # The timed runs of (g) and (h) are single runs (each takes tens of seconds);
-# the workers are started before the clock starts. BENCH_NODELAY=1 sets
+# the workers are started before the clock starts, and every file of a set is
+# read once before its runs, so that each run finds it in the page cache
+# alike (else the first, one worker, may read from disk while the others do
+# not, and the speed-ups come out too high). BENCH_NODELAY=1 sets
 # options(socketOptions = "no-delay") before each plan, so that the session's
 # sockets send a future's call at once (see README, "Many cores").
 
@@ -117,6 +120,10 @@ scale_measures <- function(generated) {
   sets <- list(g = file.path(dir, "collections"), h = file.path(dir, "folder"))
   S$set_games <- c(g = games, h = length(list.files(sets$h)))
   for (s in names(sets)) {
+    # Every file read once before the runs, so that the first run (one
+    # worker, the base of the speed-ups) does not read from disk alone.
+    step("(", s, ") reading every file once (page cache)")
+    run("sh", c("-c", shQuote(sprintf("find %s -type f -exec cat {} + > /dev/null", shQuote(sets[[s]])))))
     for (what in c("moves", "game_info")) {
       for (w in counts) {
         step("(", s, ") ", what, "(output = folder) on ", w, " worker(s)")
