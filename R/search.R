@@ -98,6 +98,10 @@ point_table <- function(sizes) {
   table
 }
 
+# The names of the points of every board size, made once when the package
+# is built (a query hands them to the native search as they are).
+all_point_names <- point_table(seq_len(52L))
+
 # The parts of indexes (or of chunks of one) made apart, joined in order:
 # the games of each part's keys counted on from those before it.
 join_index_parts <- function(values, games) {
@@ -461,7 +465,7 @@ find_pattern <- function(x, pattern, colors = c("both", "fixed")) {
   cells <- unname(pattern_symbols[unlist(strsplit(pattern$rows, "", fixed = TRUE))])
   games <- index$games
   table <- list(file = games$file, game = games$game, date = games$date, winner = games$winner,
-                points = point_table(unique(games$size)))
+                points = all_point_names)
   out <- new_frame(native_index("ishikor_find_pattern", index, cells, pattern$width,
                                 pattern$height, match(pattern$where, pattern_wheres) - 1L,
                                 colors == "both", table, search_threads()))
