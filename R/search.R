@@ -392,9 +392,10 @@ search_threads <- function() {
     }
     return(as.integer(min(n, 256)))
   }
+  # Else 8, which the native code cuts to the machine's cores (asking R for
+  # them, parallel::detectCores(), runs a shell command on Linux).
   n <- getOption("mc.cores")
-  if (!is.numeric(n) || length(n) != 1L || is.na(n) || n < 1) n <- parallel::detectCores()
-  if (!is.numeric(n) || length(n) != 1L || is.na(n) || n < 1) n <- 1L
+  if (!is.numeric(n) || length(n) != 1L || is.na(n) || n < 1) n <- 8L
   if (nzchar(Sys.getenv("_R_CHECK_LIMIT_CORES_")) &&
       !identical(tolower(Sys.getenv("_R_CHECK_LIMIT_CORES_")), "false")) n <- min(n, 2L)
   as.integer(min(trunc(n), 8L))
@@ -425,12 +426,11 @@ search_threads <- function() {
 #' reflected then mirrored top to bottom, 8 reflected and turned.
 #'
 #' The games are searched on a few threads of the session (the hits are the
-#' same, in the same order, on any number): as many as
-#' \code{getOption("ishikor.threads")} says, else as many as
-#' \code{getOption("mc.cores")} says (the workers of a future plan set it
-#' to 1, so that a query on workers takes one core each), else the
-#' machine's cores; at most 8 unless the option asks for more, and at most
-#' 2 under \code{R CMD check}'s \code{_R_CHECK_LIMIT_CORES_}.
+#' same, in the same order, on any number): \code{getOption("ishikor.threads")}
+#' of them, else \code{getOption("mc.cores")} (which the workers of a future
+#' plan set to 1, so that a query on workers takes one core each), else 8,
+#' and without the first option at most 2 under \code{R CMD check}'s
+#' \code{_R_CHECK_LIMIT_CORES_}; never more than the machine's cores.
 #'
 #' @param x An index made by \code{\link{game_index}}, or anything it takes.
 #' @param pattern A pattern made by \code{\link{board_pattern}}.

@@ -54,12 +54,11 @@ become columns): 5 reflected, 6 reflected then mirrored left to right, 7
 reflected then mirrored top to bottom, 8 reflected and turned.
 
 The games are searched on a few threads of the session (the hits are the
-same, in the same order, on any number): as many as
-\code{getOption("ishikor.threads")} says, else as many as
-\code{getOption("mc.cores")} says (the workers of a future plan set it
-to 1, so that a query on workers takes one core each), else the
-machine's cores; at most 8 unless the option asks for more, and at most
-2 under \code{R CMD check}'s \code{_R_CHECK_LIMIT_CORES_}.
+same, in the same order, on any number): \code{getOption("ishikor.threads")}
+of them, else \code{getOption("mc.cores")} (which the workers of a future
+plan set to 1, so that a query on workers takes one core each), else 8,
+and without the first option at most 2 under \code{R CMD check}'s
+\code{_R_CHECK_LIMIT_CORES_}; never more than the machine's cores.
 }
 \examples{
 path <- system.file("extdata", "gnugo-selfplay.sgf", package = "ishikor")
