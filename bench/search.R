@@ -4,6 +4,7 @@
 #
 #   Rscript bench/search.R OUTDIR [REPS]
 #
+# game_index() is also timed on 8 workers against one core (20,000 files).
 # OUTDIR holds gen (built by `make bench` from bench/gen.cpp); the generated
 # collection is written to OUTDIR/search. Queries: medians over 50 patterns
 # cut from real positions of the collection (a 7x7 corner, a 4 x 7 side, a
@@ -36,6 +37,18 @@ t_moves <- median_of(function() suppressWarnings(moves(sample_files, progress = 
 t_index <- median_of(function() suppressWarnings(game_index(sample_files, progress = FALSE)))
 say(sprintf("game_index(): %.0f records/s, %.2f x the time of moves() (%d files)",
             length(sample_files) / t_index, t_index / t_moves, length(sample_files)))
+# On 8 workers of a multisession plan against one core, over 20,000 files
+# (the workers started before the clock, as in the scaling runs).
+par_files <- files[seq_len(min(length(files), 20000L))]
+t_one <- median_of(function() suppressWarnings(game_index(par_files, progress = FALSE)))
+if (nzchar(Sys.getenv("BENCH_NODELAY"))) options(socketOptions = "no-delay")
+future::plan(future::multisession, workers = 8L)
+invisible(future::value(lapply(1:8, function(i) future::future(
+  suppressPackageStartupMessages(requireNamespace("ishikor")), seed = NULL))))
+t_eight <- median_of(function() suppressWarnings(game_index(par_files, progress = FALSE)))
+future::plan(future::sequential)
+say(sprintf("game_index() on 8 workers: %.0f records/s, %.2f x one core (%.0f records/s; %d files)",
+            length(par_files) / t_eight, t_one / t_eight, length(par_files) / t_one, length(par_files)))
 t_all <- seconds(index <- suppressWarnings(game_index(files, progress = FALSE)))
 moves_total <- sum(index$indexed)
 saved <- tempfile(fileext = ".rds")
@@ -86,6 +99,8 @@ wildcards <- function(p, share) {
     if (any(grepl("[XO]", rows))) return(board_pattern(rows, p$where))
   }
 }
+say(sprintf("queries on %d thread(s) of the session (cores: %d)",
+            min(ishikor:::search_threads(), parallel::detectCores()), parallel::detectCores()))
 for (kind in c("corner", "side", "center", "board")) {
   times <- vapply(1:50, function(i) {
     p <- cut_pattern(kind)
