@@ -2,6 +2,7 @@
 // the board engine's changes, checked before a query, and the games that
 // are the same up to the symmetries of the board.
 #include <algorithm>
+#include <utility>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -90,11 +91,20 @@ std::uint64_t Mix(std::uint64_t z) {
   return z ^ (z >> 31);
 }
 
+// A point (x, y) under symmetry s: transposed when s & 4, then mirrored
+// left-right when s & 1 and top-bottom when s & 2, about `last` (the last
+// line counted from 0, or one past it counted from 1).
+template <typename T>
+void Turn(int s, T last, T& x, T& y) {
+  if (s & 4) std::swap(x, y);
+  if (s & 1) x = last - x;
+  if (s & 2) y = last - y;
+}
+
 // The Zobrist numbers of a board size: two per point (black, white), points
 // row-major; laid out for BoardHashes: for each point and colour, the
 // numbers of the point it goes to under each of the eight symmetries
-// (transposed when s & 4, then mirrored left-right when s & 1 and
-// top-bottom when s & 2), side by side.
+// (Turn()), side by side.
 const std::vector<std::uint64_t>& Zobrist(int size, std::vector<std::uint64_t>& table) {
   if (table.empty()) {
     const std::size_t n = static_cast<std::size_t>(size) * static_cast<std::size_t>(size);
@@ -107,9 +117,8 @@ const std::vector<std::uint64_t>& Zobrist(int size, std::vector<std::uint64_t>& 
     for (int y = 0; y < size; ++y) {
       for (int x = 0; x < size; ++x) {
         for (int s = 0; s < 8; ++s) {
-          int a = (s & 4) ? y : x, b = (s & 4) ? x : y;
-          if (s & 1) a = last - a;
-          if (s & 2) b = last - b;
+          int a = x, b = y;
+          Turn(s, last, a, b);
           const std::size_t to = 2 * static_cast<std::size_t>(b * size + a);
           const std::size_t from = 2 * static_cast<std::size_t>(y * size + x);
           table[8 * from + static_cast<std::size_t>(s)] = plain[to];
@@ -444,9 +453,8 @@ std::string DuplicateGames(const IndexView& index, std::vector<int>& group) {
   if (!wrong.empty()) return wrong;
   const std::vector<std::size_t>& first = at.stream;
   group.assign(index.games, 0);
-  // The board changes of a game (node steps left out) under symmetry s:
-  // transposed when s & 4, then mirrored left-right (s & 1) and top-bottom
-  // (s & 2).
+  // The board changes of a game (node steps left out) under symmetry s
+  // (Turn()).
   auto changes = [&](std::size_t g, int s, std::vector<std::uint32_t>& out) {
     out.clear();
     const std::uint32_t n = static_cast<std::uint32_t>(index.size[g]) + 1;
@@ -455,11 +463,7 @@ std::string DuplicateGames(const IndexView& index, std::vector<int>& group) {
       const std::uint32_t value = e >> 12 & 3;
       if (value == 3) continue;
       std::uint32_t x = e & 63, y = e >> 6 & 63;
-      if (x > 0) {
-        if (s & 4) std::swap(x, y);
-        if (s & 1) x = n - x;
-        if (s & 2) y = n - y;
-      }
+      if (x > 0) Turn(s, n, x, y);
       out.push_back(x | y << 6 | (e & 0x7000u));
     }
   };
@@ -489,9 +493,7 @@ std::string DuplicateGames(const IndexView& index, std::vector<int>& group) {
         for (std::uint32_t x0 = 1; x0 < n && x0 < 64; ++x0) {
           for (int s = 0; s < 8; ++s) {
             std::uint32_t x = x0, y = y0;
-            if (s & 4) std::swap(x, y);
-            if (s & 1) x = n - x;
-            if (s & 2) y = n - y;
+            Turn(s, n, x, y);
             moved[(y0 << 6 | x0) * 8 + static_cast<std::uint32_t>(s)] = x | y << 6;
           }
         }
