@@ -464,21 +464,28 @@ test_that("parts written by workers in shrinking batches: each chunk once, the r
   src <- ns$as_sources(dir)
   # Sizes that cut the files into 20 chunks of two.
   src$size <- rep(2^21, length(src$x))
+  # Each chunk appends its files to a log of its own (named by its first
+  # file), so that workers writing at once do not mix their lines, and a
+  # chunk run twice logs its files twice.
   log <- tempfile("ran-")
   logged_chunk <- function(x, labels, args) {
-    cat(labels, file = args$log, sep = "\n", append = TRUE)
+    cat(labels, file = file.path(args$log, match(labels[1], args$all)), sep = "\n", append = TRUE)
     size_chunk(x, labels, list())
   }
+  logged <- function() unlist(lapply(list.files(log, full.names = TRUE), readLines))
+  args <- list(log = log, all = src$labels)
+  dir.create(log)
   one <- tempfile("parts-")
-  ns$run_chunks(src, logged_chunk, args = list(log = log), output = one, what = "sizes")
-  expect_identical(sort(readLines(log)), sort(src$labels))
-  unlink(log)
+  ns$run_chunks(src, logged_chunk, args = args, output = one, what = "sizes")
+  expect_identical(sort(logged()), sort(src$labels))
+  unlink(log, recursive = TRUE)
+  dir.create(log)
   future::plan(future::multisession, workers = 3L)
   on.exit(future::plan(future::sequential), add = TRUE)
   many <- tempfile("parts-")
-  ns$run_chunks(src, logged_chunk, args = list(log = log), output = many, what = "sizes")
+  ns$run_chunks(src, logged_chunk, args = args, output = many, what = "sizes")
   expect_length(list.files(many, pattern = "^part-[0-9]+\\.rds$"), 20L)
-  expect_identical(sort(readLines(log)), sort(src$labels))
+  expect_identical(sort(logged()), sort(src$labels))
   expect_identical(read_parts(many), read_parts(one))
 })
 
