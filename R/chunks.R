@@ -435,30 +435,26 @@ bind_wire <- function(tables) {
     return(new_frame(out))
   }
   field <- function(name, j) lapply(parts, function(p) p[[name]][[j]])
-  kinds <- character(length(columns))
+  # The parts of one call have the same types and classes: then those of
+  # the first part say what every column is.
+  same <- all_identical(lapply(parts, `[[`, "types")) &&
+    all_identical(lapply(parts, `[[`, "classes"))
+  kinds <- vapply(columns, function(j) {
+    if (same) wire_kind(first$types[[j]], first$classes[j])
+    else wire_kind(unlist(field("types", j)), field("classes", j))
+  }, "")
   maps <- vector("list", length(columns))
   joined <- vector("list", length(columns))
-  for (j in columns) {
-    types <- unlist(field("types", j))
-    classes <- field("classes", j)
-    type <- types[1L]
-    kinds[j] <-
-      if (!all(types == type) || !type %in% c("integer", "logical", "double", "character")) ""
-      else if (all(vapply(classes, is.null, NA))) "plain"
-      else if (!all_identical(classes)) ""
-      else if (type == "integer" && identical(classes[[1L]], "factor")) "factor"
-      else if (type == "double" && identical(classes[[1L]], "Date")) "Date"
-      else ""
-    if (kinds[j] == "factor") {
-      each <- field("levels", j)
-      if (all_identical(each)) {
-        joined[j] <- list(each[[1L]])
-      } else {
-        joined[[j]] <- unique(unlist(each, use.names = FALSE))
-        maps[[j]] <- lapply(each, function(l) match(l, joined[[j]]))
-      }
-      if (is.null(joined[[j]])) joined[j] <- list(character())
+  for (j in which(kinds == "factor")) {
+    each <- field("levels", j)
+    if (all_identical(each)) {
+      joined[j] <- list(each[[1L]])
+    } else {
+      union <- join_levels(each)
+      joined[j] <- list(union$levels)
+      maps[[j]] <- union$maps
     }
+    if (is.null(joined[[j]])) joined[j] <- list(character())
   }
   native <- nzchar(kinds)
   values <- lapply(columns, function(j) if (native[j]) field("columns", j) else list())
@@ -475,6 +471,39 @@ bind_wire <- function(tables) {
   })
   names(out) <- first$names
   new_frame(out)
+}
+
+# How bind_wire() binds a column whose parts have the `types` and `classes`
+# given: "plain" (no class), "factor", "Date" natively; "" in R.
+wire_kind <- function(types, classes) {
+  type <- types[1L]
+  if (!all(types == type) || !type %in% c("integer", "logical", "double", "character")) ""
+  else if (all(vapply(classes, is.null, NA))) "plain"
+  else if (!all_identical(classes)) ""
+  else if (type == "integer" && identical(classes[[1L]], "factor")) "factor"
+  else if (type == "double" && identical(classes[[1L]], "Date")) "Date"
+  else ""
+}
+
+# The union of the parts' levels `each` in order of first appearance (as
+# unique() gives it), and for each part the codes of its levels in the
+# union. Levels that no two parts share (a file column, whose levels are
+# the files of each chunk) cost one pass of hashing, others two, however
+# many parts there are.
+join_levels <- function(each) {
+  all <- unlist(each, use.names = FALSE)
+  if (is.null(all)) all <- character()
+  sizes <- lengths(each)
+  end <- cumsum(sizes)
+  if (!anyDuplicated(all)) {
+    return(list(levels = all, maps = lapply(seq_along(sizes), function(k)
+      seq.int(to = end[k], length.out = sizes[k]))))
+  }
+  at <- match(all, all)
+  first <- at == seq_along(all)
+  codes <- cumsum(first)[at]
+  list(levels = all[first], maps = lapply(seq_along(sizes), function(k)
+    codes[seq.int(to = end[k], length.out = sizes[k])]))
 }
 
 # A data frame of equal-length columns, made without data.frame()'s checks

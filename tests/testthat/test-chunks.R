@@ -314,6 +314,45 @@ test_that("packed tables bind to the table the plain ones bind to", {
   expect_identical(ns$bind_tables(list(packed, packed)), ns$bind_tables(list(long, long)))
 })
 
+# The factor levels of parts bound, against the plain model: the union of
+# the parts' levels in order of first appearance, each value its own label.
+# Levels no two parts share (the files of each chunk), levels shared in
+# other orders, parts without rows or levels, and a column of another type
+# in one part.
+test_that("factor levels join in order of first appearance, whatever the parts share", {
+  model <- function(tables) {
+    labels <- unlist(lapply(tables, function(t) as.character(t$f)))
+    factor(labels, levels = unique(unlist(lapply(tables, function(t) levels(t$f)))))
+  }
+  part <- function(values, levels = sort(unique(values)), n = seq_along(values)) {
+    ns$new_frame(list(f = factor(values, levels = levels), n = n))
+  }
+  files <- lapply(0:3, function(k) part(sprintf("/r/%03d.sgf", k * 7 + c(1:7, 3L, NA))))
+  cases <- list(
+    disjoint = files,
+    shared = list(part(c("b", "a", "b")), part(c("c", "b")), part(c("a", "d", NA))),
+    unused = list(part("x", levels = c("z", "x")), part("y", levels = c("y", "z", "w"))),
+    empty = c(list(part(character())), files[1:2], list(part(c(NA, NA)), part(character()))),
+    same = list(part(c("a", "b")), part("b", levels = c("a", "b"))))
+  for (name in names(cases)) {
+    tables <- cases[[name]]
+    for (packed in c(FALSE, TRUE)) {
+      input <- if (packed) lapply(tables, ns$wire_pack) else tables
+      bound <- ns$bind_tables(input)
+      expect_identical(bound$f, model(tables), info = paste(name, packed))
+      expect_identical(bound$n, unlist(lapply(tables, `[[`, "n")), info = paste(name, packed))
+    }
+  }
+  # A column of another type in one part (whole numbers as doubles) is
+  # bound as c() binds it, beside factors joined as above.
+  odd <- part(c("q", "a"), n = c(2.5, 3))
+  for (tables in list(list(files[[1L]], odd), list(odd, files[[2L]], files[[1L]]))) {
+    bound <- ns$bind_tables(lapply(tables, ns$wire_pack))
+    expect_identical(bound$n, unlist(lapply(tables, `[[`, "n")))
+    expect_identical(bound$f, model(tables))
+  }
+})
+
 test_that("packed bytes that do not give their rows are an error, not a crash", {
   t <- ns$new_frame(list(n = c(5L, 9L, 200L, NA, 1:50)))
   packed <- ns$wire_pack(t)
