@@ -130,10 +130,12 @@ class SizeTaker {
   explicit SizeTaker(std::size_t threads) : threads_(threads) {}
   ~SizeTaker() { Finish(); }
 
-  // Hands out a batch: `paths` the full paths, each ended by a 0; `at` the
-  // index of each among the files found.
-  void Add(std::string paths, std::vector<std::size_t> at) {
+  // Hands out a batch: `paths` each ended by a 0, relative to the open
+  // folder `dir` or, with `dir` -1, full; `at` the index of each among the
+  // files found.
+  void Add(int dir, std::string paths, std::vector<std::size_t> at) {
     auto batch = std::make_unique<Batch>();
+    batch->dir = dir;
     batch->paths = std::move(paths);
     batch->at = std::move(at);
     batch->sizes.assign(batch->at.size(), NA_REAL);
@@ -164,6 +166,7 @@ class SizeTaker {
 
  private:
   struct Batch {
+    int dir;
     std::string paths;
     std::vector<std::size_t> at;
     std::vector<double> sizes;
@@ -181,7 +184,8 @@ class SizeTaker {
       const char* path = batch->paths.c_str();
       for (std::size_t j = 0; j < batch->at.size(); ++j) {
         struct stat st;
-        if (stat(path, &st) == 0) batch->sizes[j] = static_cast<double>(st.st_size);
+        const int got = batch->dir >= 0 ? fstatat(batch->dir, path, &st, 0) : stat(path, &st);
+        if (got == 0) batch->sizes[j] = static_cast<double>(st.st_size);
         path += std::strlen(path) + 1;
       }
     }
@@ -238,13 +242,29 @@ RcppExport SEXP ishikor_folder_records(SEXP folder, SEXP absolute) {
     const std::string top = R_ExpandFileName(Rf_translateChar(STRING_ELT(folder, 0)));
     const std::string top_x = Rf_translateChar(STRING_ELT(absolute, 0));
     // The sizes not known from the walk (those of plain files, which the
-    // folder's entries do not give) are taken meanwhile, a batch of paths
-    // at a time; a batch not yet handed out waits in `batch`.
+    // folder's entries do not give) are taken meanwhile, a batch of names
+    // of one folder at a time; a batch not yet handed out waits in `batch`.
+    // The names are looked up in their folder, kept open for it (a path
+    // walked from the root costs a lookup a folder on the way), for the
+    // first few hundred folders; past them, by their full paths.
+    struct Opened {
+      std::vector<int> fds;
+      ~Opened() {
+        for (int fd : fds) close(fd);
+      }
+    } opened;
     const std::size_t cores = std::max<std::size_t>(1, std::thread::hardware_concurrency());
     SizeTaker sizes(std::min<std::size_t>(8, cores));
     std::string batch;
     std::vector<std::size_t> batch_at;
+    int batch_dir = -1;
     const std::size_t per_batch = 2048;
+    auto hand_out = [&]() {
+      if (batch_at.empty()) return;
+      sizes.Add(batch_dir, std::move(batch), std::move(batch_at));
+      batch.clear();
+      batch_at.clear();
+    };
     struct stat st;
     if (stat(top.c_str(), &st) == 0) seen.push_back({std::string(), st.st_dev, st.st_ino, -1});
     // The folders are taken in turn, without recursion: the order of the
@@ -257,6 +277,12 @@ RcppExport SEXP ishikor_folder_records(SEXP folder, SEXP absolute) {
       if (d == nullptr) {
         close(fd);
         continue;
+      }
+      batch_dir = -1;
+      if (opened.fds.size() < 256) {
+        opened.fds.reserve(256);
+        batch_dir = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+        if (batch_dir >= 0) opened.fds.push_back(batch_dir);
       }
       while (dirent* e = readdir(d)) {
         const char* name = e->d_name;
@@ -286,19 +312,16 @@ RcppExport SEXP ishikor_folder_records(SEXP folder, SEXP absolute) {
         if (!RecordName(name)) continue;
         if (!known) {
           batch_at.push_back(files.size());
-          batch.append(top).append(below).append(1, '/').append(name).append(1, '\0');
-          if (batch_at.size() == per_batch) {
-            sizes.Add(std::move(batch), std::move(batch_at));
-            batch.clear();
-            batch_at.clear();
-          }
+          if (batch_dir < 0) batch.append(top).append(below).append(1, '/');
+          batch.append(name).append(1, '\0');
+          if (batch_at.size() == per_batch) hand_out();
         }
         files.push_back({below + "/" + name, known ? static_cast<double>(es.st_size) : NA_REAL});
       }
       closedir(d);
+      hand_out();
       if ((next & 255) == 255) Rcpp::checkUserInterrupt();
     }
-    if (!batch_at.empty()) sizes.Add(std::move(batch), std::move(batch_at));
     // Sorted by their bytes, as order(method = "radix") sorts them in the C
     // locale (they all begin with the folder), while the last sizes come:
     // an order through the entries, which the threads do not touch.

@@ -156,6 +156,26 @@ test_that("parts go to a folder, resume where they stopped, and bind back in ord
   expect_length(list.files(out, pattern = "tmp$", all.files = TRUE), 0L)
 })
 
+test_that("a folder whose run stopped before its manifest was written is done again whole", {
+  dir <- records_folder(40L)
+  src <- ns$as_sources(dir)
+  whole <- ns$run_chunks(src, size_chunk)$value
+  out <- tempfile("parts-")
+  ns$run_chunks(src, size_chunk, output = out, what = "sizes")
+  parts <- list.files(out, pattern = "^part-[0-9]+\\.rds$")
+  expect_gt(length(parts), 1L)
+  # No manifest, a part of some other call, one missing, a temporary file
+  # of a write cut short: the parts there are not trusted.
+  unlink(file.path(out, c("manifest.rds", parts[2L])))
+  ns$write_part(list(value = ns$new_frame(list(file = factor("elsewhere"), size = 1L)),
+                     failures = NULL, notes = NULL), list(dir = out), 1L)
+  writeLines("", file.path(out, ".part-000003.rds.99.tmp"))
+  ns$run_chunks(src, size_chunk, output = out, what = "sizes")
+  expect_true(file.exists(file.path(out, "manifest.rds")))
+  expect_identical(as.character(read_parts(out)$file), as.character(whole$file))
+  expect_identical(read_parts(out)$size, whole$size)
+})
+
 test_that("a folder begun with other chunks of the same files resumes with its own chunks", {
   dir <- records_folder(12L)
   src <- ns$as_sources(dir)
@@ -416,6 +436,19 @@ test_that("a folder's records are listed as list.files() lists them, once each",
     expect_identical(sum(basename(s$labels) == "a.sgf"), 1L)
     expect_identical(sum(basename(s$labels) == "b.SGF"), 2L)  # sub/ and link/
   }
+  # More records than the listing stats in one batch, of sizes that tell
+  # each apart, beside links to some of them and a broken one.
+  many <- tempfile("many-")
+  dir.create(file.path(many, "in"), recursive = TRUE)
+  names <- c(sprintf("%05d.sgf", 1:3000), sprintf("in/%05d.sgf", 1:1500))
+  for (i in seq_along(names)) writeBin(as.raw(rep(40L, i)), file.path(many, names[i]))
+  if (linked) {
+    file.symlink(file.path(many, "00007.sgf"), file.path(many, "link-7.sgf"))
+    file.symlink(file.path(many, "none.sgf"), file.path(many, "link-none.sgf"))
+  }
+  s <- ns$as_sources(many)
+  expect_identical(s$labels, old(many))
+  expect_identical(s$size, unname(file.size(old(many))))
   # Paths given are stat-ed once: sizes of what is there, NA for what is not.
   given <- ns$as_sources(c(file.path(dir, "a.sgf"), file.path(dir, "nothing.sgf")))
   expect_identical(given$size, c(file.size(file.path(dir, "a.sgf")), NA))
