@@ -154,26 +154,15 @@ test_that("parts go to a folder, resume where they stopped, and bind back in ord
   expect_identical(file.mtime(file.path(out, parts[1L])), before)
   # Nothing half written is left behind.
   expect_length(list.files(out, pattern = "tmp$", all.files = TRUE), 0L)
-})
-
-test_that("a folder whose run stopped before its manifest was written is done again whole", {
-  dir <- records_folder(40L)
-  src <- ns$as_sources(dir)
-  whole <- ns$run_chunks(src, size_chunk)$value
-  out <- tempfile("parts-")
-  ns$run_chunks(src, size_chunk, output = out, what = "sizes")
-  parts <- list.files(out, pattern = "^part-[0-9]+\\.rds$")
-  expect_gt(length(parts), 1L)
-  # No manifest, a part of some other call, one missing, a temporary file
-  # of a write cut short: the parts there are not trusted.
+  # A run stopped before its manifest was written: no manifest, a part of
+  # some other call, one missing, a temporary file of a write cut short.
+  # The parts there are not trusted: all are made again.
   unlink(file.path(out, c("manifest.rds", parts[2L])))
   ns$write_part(list(value = ns$new_frame(list(file = factor("elsewhere"), size = 1L)),
                      failures = NULL, notes = NULL), list(dir = out), 1L)
   writeLines("", file.path(out, ".part-000003.rds.99.tmp"))
   ns$run_chunks(src, size_chunk, output = out, what = "sizes")
-  expect_true(file.exists(file.path(out, "manifest.rds")))
-  expect_identical(as.character(read_parts(out)$file), as.character(whole$file))
-  expect_identical(read_parts(out)$size, whole$size)
+  expect_identical(read_parts(out), back)
 })
 
 test_that("a folder begun with other chunks of the same files resumes with its own chunks", {
