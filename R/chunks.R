@@ -209,9 +209,9 @@ run_part <- function(fn, x, labels, args, k, out = NULL) {
 # batches are large and the last ones small enough that the workers end
 # close together. A worker whose future ends gets its next one before the
 # session takes the other results there are. `on_start()` is called once
-# the first futures are out, before any result is taken. When the parts must come back to the session
-# one by one (a database output) a future holds one chunk. With `pack`,
-# tables come back packed (wire_pack()).
+# the first futures are out, before any result is taken. When the parts
+# must come back to the session one by one (a database output) a future
+# holds one chunk. With `pack`, tables come back packed (wire_pack()).
 # Only the chunks and the small arguments travel: `fn` and run_batch() are
 # the package's own functions, serialized with a reference to its namespace;
 # the paths of a chunk go as one raw vector (ship_paths()), their labels
