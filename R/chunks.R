@@ -103,6 +103,7 @@ run_chunks <- function(sources, fn, args = list(), progress = FALSE,
     part <- fn(sources$x, sources$labels, args)
     if (!is.null(sink)) {
       sink$start(chunks)
+      commit(sink)
       sink$finish(list(sink$add(1L, run_part(fn, sources$x, sources$labels, args, 1L, sink$out))))
       return(list(value = NULL, failures = part$failures, notes = part$notes))
     }
@@ -138,8 +139,10 @@ run_chunks <- function(sources, fn, args = list(), progress = FALSE,
       stream_chunks(sources, chunks, todo, fn, args, out, workers, collect,
                     per_future = if (!is.null(sink) && is.null(out)) 1L
                                  else if (is.null(sink)) max(1L, ceiling(length(todo) / workers)),
-                    pack = is.null(sink) && identical(bind, bind_tables))
+                    pack = is.null(sink) && identical(bind, bind_tables),
+                    on_start = function() commit(sink))
     } else {
+      commit(sink)
       for (k in todo) {
         s <- sources_at(sources, chunks[[k]])
         collect(k, run_part(fn, s$x, s$labels, args, k, out))
@@ -164,6 +167,10 @@ run_chunks <- function(sources, fn, args = list(), progress = FALSE,
        failures = bind_tables(lapply(parts, `[[`, "failures")),
        notes = bind_tables(lapply(parts, `[[`, "notes")))
 }
+
+# What the sink writes once the first chunks are out (a new folder's
+# manifest).
+commit <- function(sink) if (is.function(sink$commit)) sink$commit()
 
 # Chunks that failed as a whole (a worker lost, an error in the chunk): an
 # error naming each with its first file and why, once every other chunk is
@@ -193,21 +200,25 @@ run_part <- function(fn, x, labels, args, k, out = NULL) {
 
 # Runs the chunks `todo` as futures, handing each part (or the condition
 # that ended its chunk) to `collect(k, part)` as it arrives. A future costs
-# the session some milliseconds whatever it does, so the chunks go in
-# batches, at most `workers` futures at a time: `per_future` chunks to a
-# future, or, when it is NULL, a batch of the chunks left shared out in
-# twice as many as there are workers (a batch of one at the end), so that
-# the first batches are large and the last ones small enough that the
-# workers end close together. When the parts must come back to the session
-# one by one (a database output) a future holds one chunk. With `pack`,
-# tables come back packed (wire_pack()).
+# the session some milliseconds whatever it does (on a multisession plan a
+# round trip to its worker before the call goes), more when the session
+# shares the cores with busy workers, so the chunks go in batches, at most
+# `workers` futures at a time: `per_future` chunks to a future, or, when it
+# is NULL, a batch of the chunks left shared out in one and a half times as
+# many as there are workers (a batch of one at the end), so that the first
+# batches are large and the last ones small enough that the workers end
+# close together. A worker whose future ends gets its next one before the
+# session takes the other results there are. `on_start()` is called once
+# the first futures are out, before any result is taken. When the parts
+# must come back to the session one by one (a database output) a future
+# holds one chunk. With `pack`, tables come back packed (wire_pack()).
 # Only the chunks and the small arguments travel: `fn` and run_batch() are
 # the package's own functions, serialized with a reference to its namespace;
 # the paths of a chunk go as one raw vector (ship_paths()), their labels
 # only where they are not the paths themselves, and a factor whose levels
 # are the chunk's labels (the file column) comes back without them.
 stream_chunks <- function(sources, chunks, todo, fn, args, out, workers, collect,
-                          per_future = NULL, pack = FALSE) {
+                          per_future = NULL, pack = FALSE, on_start = function() NULL) {
   pending <- todo
   batches <- list()
   running <- list()
@@ -236,17 +247,23 @@ stream_chunks <- function(sources, chunks, todo, fn, args, out, workers, collect
       collect(ks[j], part)
     }
   }
-  pause <- 0.002
-  while (length(pending) || length(running)) {
+  # Futures started while there are chunks and free workers.
+  fill <- function() {
     while (length(pending) && length(running) < workers) {
-      size <- if (is.null(per_future)) ceiling(length(pending) / (2L * workers)) else per_future
+      size <- if (is.null(per_future)) ceiling(length(pending) / (1.5 * workers)) else per_future
       size <- min(length(pending), max(1L, size))
       b <- length(batches) + 1L
-      batches[[b]] <- pending[seq_len(size)]
-      pending <- pending[-seq_len(size)]
+      batches[[b]] <<- pending[seq_len(size)]
+      pending <<- pending[-seq_len(size)]
       f <- tryCatch(launch(batches[[b]]), error = identity)
-      if (inherits(f, "condition")) deliver(b, f) else running[[as.character(b)]] <- f
+      if (inherits(f, "condition")) deliver(b, f) else running[[as.character(b)]] <<- f
     }
+  }
+  fill()
+  on_start()
+  pause <- 0.002
+  while (length(pending) || length(running)) {
+    fill()
     if (!length(running)) next
     # On a plan whose futures each have a socket to their worker (the
     # multisession and cluster plans), all the sockets are watched at once
@@ -277,6 +294,7 @@ stream_chunks <- function(sources, chunks, todo, fn, args, out, workers, collect
     for (key in done) {
       parts <- tryCatch(future::value(running[[key]]), error = identity)
       running[[key]] <- NULL
+      fill()
       deliver(as.integer(key), parts)
     }
   }

@@ -22,7 +22,9 @@ manifest_format <- 1L
 # workers need to write parts themselves, NULL when the session writes),
 # `plan(chunks)` (for a folder only: the chunks of a run resumed, as its
 # manifest gives them, else `chunks`), `start(chunks)` (the chunks left to
-# do, after the checks), `add(k, part)`
+# do, after the checks), `commit()` (for a folder only: what start() found
+# to write, written; called once the first chunks are out and before any
+# part arrives), `add(k, part)`
 # (a part arrived; the small part kept in the session is returned) and
 # `finish(parts)` (every chunk's small part, those of earlier runs read
 # back).
@@ -113,7 +115,11 @@ folder_sink <- function(folder, sources, what, args) {
                      "ishikor_argument_error")
       }
     } else {
-      if (dir.exists(dir) && length(list.files(dir, all.files = TRUE, no.. = TRUE))) {
+      # A folder holding only parts and no manifest is one whose run stopped
+      # before its manifest was written: its parts are made again, as those
+      # of an unknown call.
+      held <- if (dir.exists(dir)) list.files(dir, all.files = TRUE, no.. = TRUE)
+      if (!all(grepl("^(part-[0-9]{6,}(-notes)?\\.rds|\\.(part-|manifest\\.rds).*\\.tmp)$", held))) {
         stop_ishikor(sprintf("the folder '%s' is not empty and holds no parts of ishikor",
                              folder), "ishikor_argument_error")
       }
@@ -121,10 +127,21 @@ folder_sink <- function(folder, sources, what, args) {
       if (!dir.exists(dir)) {
         stop_ishikor(sprintf("cannot create the folder '%s'", folder), "ishikor_write_error")
       }
-      # Uncompressed: a manifest of a million paths is written in a blink.
-      save_atomic(manifest, manifest_path, compress = FALSE)
+      pending <<- manifest
+      return(seq_along(chunks))
     }
     which(!file.exists(file.path(dir, part_name(seq_along(chunks)))))
+  }
+  # The manifest of a new folder, written once the first chunks are out
+  # (on workers, the session waits for them meanwhile) and before any part
+  # is taken as done. Uncompressed: a manifest of a million paths is
+  # written in a blink.
+  pending <- NULL
+  commit <- function() {
+    if (is.null(pending)) return(invisible())
+    save_atomic(pending, manifest_path, compress = FALSE)
+    pending <<- NULL
+    invisible()
   }
   finish <- function(parts) {
     for (k in which(vapply(parts, is.null, NA))) {
@@ -132,7 +149,8 @@ folder_sink <- function(folder, sources, what, args) {
     }
     parts
   }
-  list(out = out, plan = plan, start = start, add = function(k, part) part, finish = finish)
+  list(out = out, plan = plan, start = start, commit = commit, add = function(k, part) part,
+       finish = finish)
 }
 
 manifest_difference <- function(old, new) {

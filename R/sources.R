@@ -35,6 +35,16 @@ path_sources <- function(paths, arg) {
   folder <- found$kind == 2L
   x <- found$x
   size <- found$size
+  if (length(paths) && all(folder)) {
+    # Folders only (the usual call): their records, without the copies
+    # that putting them in place among other paths takes.
+    records <- Map(folder_records, paths, x, USE.NAMES = FALSE)
+    field <- function(name) {
+      if (length(records) == 1L) records[[1L]][[name]]
+      else unlist(lapply(records, `[[`, name), use.names = FALSE)
+    }
+    return(list(kind = "paths", x = field("x"), labels = field("files"), size = field("size")))
+  }
   if (any(folder)) {
     # Each folder is replaced, in place, by its records.
     records <- Map(folder_records, paths[folder], x[folder])

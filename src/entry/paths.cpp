@@ -2,7 +2,7 @@
 // functions before any record is read: what each path is (a file, a folder
 // to list, or neither), how large, and the absolute path the workers read,
 // with one stat() each; and the SGF records below a folder, walked without
-// recursion. They stand in for dir.exists(), list.files(), normalizePath()
+// recursion, their sizes taken on a few threads while the walk goes on. They stand in for dir.exists(), list.files(), normalizePath()
 // and file.size() over every path, each of which costs a stat of its own.
 #include <dirent.h>
 #include <fcntl.h>
@@ -11,6 +11,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -114,6 +118,101 @@ RcppExport SEXP ishikor_path_kinds(SEXP paths) {
   });
 }
 
+namespace {
+
+// The sizes of the records found while the folders are still being read:
+// the walk hands out the paths whose size it does not know in batches, and
+// a few threads stat() them meanwhile, so that the listing costs about the
+// reading of the folders and not that plus a stat of every file after it.
+// The threads touch only the batches (their paths and sizes), never R.
+class SizeTaker {
+ public:
+  explicit SizeTaker(std::size_t threads) : threads_(threads) {}
+  ~SizeTaker() { Finish(); }
+
+  // Hands out a batch: `paths` each ended by a 0, relative to the open
+  // folder `dir` or, with `dir` -1, full; `at` the index of each among the
+  // files found.
+  void Add(int dir, std::string paths, std::vector<std::size_t> at) {
+    auto batch = std::make_unique<Batch>();
+    batch->dir = dir;
+    batch->paths = std::move(paths);
+    batch->at = std::move(at);
+    batch->sizes.assign(batch->at.size(), NA_REAL);
+    {
+      std::lock_guard<std::mutex> hold(lock_);
+      batches_.push_back(std::move(batch));
+    }
+    if (pool_.size() < threads_) {
+      try {
+        pool_.emplace_back([this]() { Work(); });
+      } catch (...) {
+        // No thread to be had: Finish() does what is left.
+      }
+    }
+    ready_.notify_one();
+  }
+
+  // Waits for every batch (doing those no thread took) and gives each size
+  // found to `put(index, size)`.
+  template <typename Put>
+  void Collect(Put&& put) {
+    Finish();
+    Work();
+    for (const auto& batch : batches_) {
+      for (std::size_t j = 0; j < batch->at.size(); ++j) put(batch->at[j], batch->sizes[j]);
+    }
+  }
+
+ private:
+  struct Batch {
+    int dir;
+    std::string paths;
+    std::vector<std::size_t> at;
+    std::vector<double> sizes;
+  };
+
+  void Work() {
+    for (;;) {
+      Batch* batch = nullptr;
+      {
+        std::unique_lock<std::mutex> hold(lock_);
+        ready_.wait(hold, [this]() { return next_ < batches_.size() || closed_; });
+        if (next_ == batches_.size()) return;
+        batch = batches_[next_++].get();
+      }
+      const char* path = batch->paths.c_str();
+      for (std::size_t j = 0; j < batch->at.size(); ++j) {
+        struct stat st;
+        const int got = batch->dir >= 0 ? fstatat(batch->dir, path, &st, 0) : stat(path, &st);
+        if (got == 0) batch->sizes[j] = static_cast<double>(st.st_size);
+        path += std::strlen(path) + 1;
+      }
+    }
+  }
+
+  // Lets the threads end once the batches are done, and waits for them.
+  void Finish() {
+    {
+      std::lock_guard<std::mutex> hold(lock_);
+      closed_ = true;
+    }
+    ready_.notify_all();
+    for (std::thread& t : pool_) t.join();
+    pool_.clear();
+  }
+
+  const std::size_t threads_;
+  std::vector<std::thread> pool_;
+  std::mutex lock_;
+  std::condition_variable ready_;
+  std::vector<std::unique_ptr<Batch>> batches_;
+  std::size_t next_ = 0;
+  bool closed_ = false;
+};
+
+}  // namespace
+
 // The SGF records below `folder` (a single path, "~" expanded), as
 // list.files(folder, pattern = "\\.[sS][gG][fF]$", recursive = TRUE,
 // full.names = TRUE) names them (the folder, "/", the path below it; hidden
@@ -137,11 +236,35 @@ RcppExport SEXP ishikor_folder_records(SEXP folder, SEXP absolute) {
     std::vector<Folder> seen;
     struct Found {
       std::string file;  // below the top folder, "/a/b.sgf"
-      double size;       // -1 while not known
+      double size;       // NA where stat() fails
     };
     std::vector<Found> files;
     const std::string top = R_ExpandFileName(Rf_translateChar(STRING_ELT(folder, 0)));
     const std::string top_x = Rf_translateChar(STRING_ELT(absolute, 0));
+    // The sizes not known from the walk (those of plain files, which the
+    // folder's entries do not give) are taken meanwhile, a batch of names
+    // of one folder at a time; a batch not yet handed out waits in `batch`.
+    // The names are looked up in their folder, kept open for it (a path
+    // walked from the root costs a lookup a folder on the way), for the
+    // first few hundred folders; past them, by their full paths.
+    struct Opened {
+      std::vector<int> fds;
+      ~Opened() {
+        for (int fd : fds) close(fd);
+      }
+    } opened;
+    const std::size_t cores = std::max<std::size_t>(1, std::thread::hardware_concurrency());
+    SizeTaker sizes(std::min<std::size_t>(8, cores));
+    std::string batch;
+    std::vector<std::size_t> batch_at;
+    int batch_dir = -1;
+    const std::size_t per_batch = 2048;
+    auto hand_out = [&]() {
+      if (batch_at.empty()) return;
+      sizes.Add(batch_dir, std::move(batch), std::move(batch_at));
+      batch.clear();
+      batch_at.clear();
+    };
     struct stat st;
     if (stat(top.c_str(), &st) == 0) seen.push_back({std::string(), st.st_dev, st.st_ino, -1});
     // The folders are taken in turn, without recursion: the order of the
@@ -154,6 +277,12 @@ RcppExport SEXP ishikor_folder_records(SEXP folder, SEXP absolute) {
       if (d == nullptr) {
         close(fd);
         continue;
+      }
+      batch_dir = -1;
+      if (opened.fds.size() < 256) {
+        opened.fds.reserve(256);
+        batch_dir = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+        if (batch_dir >= 0) opened.fds.push_back(batch_dir);
       }
       while (dirent* e = readdir(d)) {
         const char* name = e->d_name;
@@ -181,26 +310,41 @@ RcppExport SEXP ishikor_folder_records(SEXP folder, SEXP absolute) {
           continue;
         }
         if (!RecordName(name)) continue;
-        files.push_back({below + "/" + name, known ? static_cast<double>(es.st_size) : -1.0});
+        if (!known) {
+          batch_at.push_back(files.size());
+          if (batch_dir < 0) batch.append(top).append(below).append(1, '/');
+          batch.append(name).append(1, '\0');
+          if (batch_at.size() == per_batch) hand_out();
+        }
+        files.push_back({below + "/" + name, known ? static_cast<double>(es.st_size) : NA_REAL});
       }
       closedir(d);
+      hand_out();
       if ((next & 255) == 255) Rcpp::checkUserInterrupt();
     }
-    // The sizes not known yet, from stat() calls on a few threads.
-    const std::size_t per_task = 256;
-    ishikor::ShareOut((files.size() + per_task - 1) / per_task, 8, [&](std::size_t t) {
-      const std::size_t to = std::min(files.size(), (t + 1) * per_task);
-      for (std::size_t i = t * per_task; i < to; ++i) {
-        Found& f = files[i];
-        if (f.size >= 0) continue;
-        struct stat fs;
-        f.size = stat((top + f.file).c_str(), &fs) == 0 ? static_cast<double>(fs.st_size) : NA_REAL;
-      }
-    });
     // Sorted by their bytes, as order(method = "radix") sorts them in the C
-    // locale (they all begin with the folder). The entries themselves are
-    // sorted, short names held in place, not an order through them.
-    std::sort(files.begin(), files.end(), [](const Found& a, const Found& b) { return a.file < b.file; });
+    // locale (they all begin with the folder), while the last sizes come:
+    // an order through the entries, which the threads do not touch.
+    // Each is keyed by its first eight bytes as a number (zeros past its
+    // end: no name holds a 0 byte), which orders nearly all of them without
+    // a look at the names themselves.
+    struct Key {
+      std::uint64_t head;
+      std::size_t at;
+    };
+    std::vector<Key> order(files.size());
+    for (std::size_t i = 0; i < order.size(); ++i) {
+      const std::string& f = files[i].file;
+      std::uint64_t head = 0;
+      for (std::size_t b = 0; b < 8; ++b) {
+        head = (head << 8) | (b < f.size() ? static_cast<unsigned char>(f[b]) : 0u);
+      }
+      order[i] = {head, i};
+    }
+    std::sort(order.begin(), order.end(), [&](const Key& a, const Key& b) {
+      return a.head != b.head ? a.head < b.head : files[a.at].file < files[b.at].file;
+    });
+    sizes.Collect([&](std::size_t i, double size) { files[i].size = size; });
     const R_xlen_t n = static_cast<R_xlen_t>(files.size());
     Rcpp::Shield<SEXP> names(Rf_allocVector(STRSXP, n));
     Rcpp::Shield<SEXP> x(Rf_allocVector(STRSXP, n));
@@ -208,7 +352,7 @@ RcppExport SEXP ishikor_folder_records(SEXP folder, SEXP absolute) {
     std::string path = top;
     std::string path_x = top_x;
     for (R_xlen_t i = 0; i < n; ++i) {
-      const Found& f = files[static_cast<std::size_t>(i)];
+      const Found& f = files[order[static_cast<std::size_t>(i)].at];
       path.resize(top.size());
       path += f.file;
       SEXP name = NativeString(path);

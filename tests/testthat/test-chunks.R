@@ -154,6 +154,15 @@ test_that("parts go to a folder, resume where they stopped, and bind back in ord
   expect_identical(file.mtime(file.path(out, parts[1L])), before)
   # Nothing half written is left behind.
   expect_length(list.files(out, pattern = "tmp$", all.files = TRUE), 0L)
+  # A run stopped before its manifest was written: no manifest, a part of
+  # some other call, one missing, a temporary file of a write cut short.
+  # The parts there are not trusted: all are made again.
+  unlink(file.path(out, c("manifest.rds", parts[2L])))
+  ns$write_part(list(value = ns$new_frame(list(file = factor("elsewhere"), size = 1L)),
+                     failures = NULL, notes = NULL), list(dir = out), 1L)
+  writeLines("", file.path(out, ".part-000003.rds.99.tmp"))
+  ns$run_chunks(src, size_chunk, output = out, what = "sizes")
+  expect_identical(read_parts(out), back)
 })
 
 test_that("a folder begun with other chunks of the same files resumes with its own chunks", {
@@ -455,6 +464,19 @@ test_that("a folder's records are listed as list.files() lists them, once each",
     expect_identical(sum(basename(s$labels) == "a.sgf"), 1L)
     expect_identical(sum(basename(s$labels) == "b.SGF"), 2L)  # sub/ and link/
   }
+  # More records than the listing stats in one batch, of sizes that tell
+  # each apart, beside links to some of them and a broken one.
+  many <- tempfile("many-")
+  dir.create(file.path(many, "in"), recursive = TRUE)
+  names <- c(sprintf("%05d.sgf", 1:3000), sprintf("in/%05d.sgf", 1:1500))
+  for (i in seq_along(names)) writeBin(as.raw(rep(40L, i)), file.path(many, names[i]))
+  if (linked) {
+    file.symlink(file.path(many, "00007.sgf"), file.path(many, "link-7.sgf"))
+    file.symlink(file.path(many, "none.sgf"), file.path(many, "link-none.sgf"))
+  }
+  s <- ns$as_sources(many)
+  expect_identical(s$labels, old(many))
+  expect_identical(s$size, unname(file.size(old(many))))
   # Paths given are stat-ed once: sizes of what is there, NA for what is not.
   given <- ns$as_sources(c(file.path(dir, "a.sgf"), file.path(dir, "nothing.sgf")))
   expect_identical(given$size, c(file.size(file.path(dir, "a.sgf")), NA))
