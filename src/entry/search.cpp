@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "core/memory.h"
 #include "core/parallel.h"
 #include "entry/frame.h"
 #include "entry/results.h"
@@ -118,8 +119,7 @@ int ThreadCount(SEXP threads) {
 
 // The sorted pairs of keys and games as R vectors key, key_game and the
 // checksums of their blocks, check_keys, added to `out`.
-void AddKeys(entry::List& out, const std::vector<std::uint64_t>& pairs, int threads) {
-  const std::size_t n = pairs.size();
+void AddKeys(entry::List& out, const std::uint64_t* pairs, std::size_t n, int threads) {
   SEXP k = PROTECT(Rf_allocVector(INTSXP, static_cast<R_xlen_t>(n)));
   out.Add("key", k);
   UNPROTECT(1);
@@ -189,11 +189,10 @@ RcppExport SEXP ishikor_index_derive(SEXP size, SEXP count, SEXP indexed, SEXP c
     made.check_stream = ints("check_stream");
     made.check_windows = ints("check_windows");
     made.check_groups = ints("check_groups");
-    std::vector<std::uint64_t> pairs(at.keys[in.games]);
+    ishikor::LargeBuffer<std::uint64_t> pairs(at.keys[in.games]);
     made.pairs = pairs.data();
     search::DeriveIndex(in, at, made, n_threads);
-    search::SortPairs(pairs, n_threads);
-    AddKeys(out, pairs, n_threads);
+    AddKeys(out, pairs.data(), search::SortPairs(pairs.data(), pairs.size(), n_threads), n_threads);
     return out.Make();
   });
 }
@@ -207,11 +206,16 @@ RcppExport SEXP ishikor_index_keys(SEXP key, SEXP key_game, SEXP threads) {
       throw Rcpp::not_compatible("expecting two integer vectors of one length");
     }
     const int n_threads = ThreadCount(threads);
-    std::vector<std::uint64_t> pairs;
-    search::SortKeys(INTEGER(key), INTEGER(key_game), static_cast<std::size_t>(XLENGTH(key)), pairs,
-                     n_threads);
+    const std::size_t n = static_cast<std::size_t>(XLENGTH(key));
+    ishikor::LargeBuffer<std::uint64_t> pairs(n);
+    const int* kp = INTEGER(key);
+    const int* gp = INTEGER(key_game);
+    for (std::size_t i = 0; i < n; ++i) {
+      pairs[i] = static_cast<std::uint64_t>(static_cast<std::uint32_t>(kp[i])) << 32 |
+                 static_cast<std::uint32_t>(gp[i]);
+    }
     entry::List out;
-    AddKeys(out, pairs, n_threads);
+    AddKeys(out, pairs.data(), search::SortPairs(pairs.data(), n, n_threads), n_threads);
     return out.Make();
   });
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/memory.h"
 #include "core/parallel.h"
 #include "search/search.h"
 
@@ -375,7 +376,7 @@ void DeriveIndex(const IndexView& in, const Offsets& at, const Derived& out, int
   });
 }
 
-void SortPairs(std::vector<std::uint64_t>& pairs, int threads) {
+std::size_t SortPairs(std::uint64_t* pairs, std::size_t n, int threads) {
   // Stable by key: first by its top byte, the pairs cut in slices counted
   // and moved on threads (the places of each slice's pairs of a byte
   // following those of the slices before it), then each run of a top byte
@@ -385,10 +386,9 @@ void SortPairs(std::vector<std::uint64_t>& pairs, int threads) {
   // gives (those of a fresh index, and the sorted keys of indexes joined in
   // order), so the keys are sorted first; only when the pairs are not in
   // order then are they sorted again by games and keys.
-  const std::size_t n = pairs.size();
   // (Threads only for many pairs: starting them costs more than a few.)
   const std::size_t limit = n < 65536 ? 1 : static_cast<std::size_t>(std::max(1, threads));
-  std::vector<std::uint64_t> spare(n);
+  LargeBuffer<std::uint64_t> spare(n);
   const std::size_t slices = std::max<std::size_t>(1, std::min<std::size_t>(4 * limit, n / 16384));
   std::vector<std::size_t> count(slices * 256, 0);
   auto slice = [&](std::size_t s, std::size_t& lo, std::size_t& hi) {
@@ -422,7 +422,7 @@ void SortPairs(std::vector<std::uint64_t>& pairs, int threads) {
     const std::size_t lo = run[b], m = run[b + 1] - lo;
     if (!m) return;
     std::uint64_t* from = spare.data() + lo;
-    std::uint64_t* to = pairs.data() + lo;
+    std::uint64_t* to = pairs + lo;
     std::size_t c[3][256] = {};
     for (std::size_t i = 0; i < m; ++i) {
       const std::uint64_t w = from[i];
@@ -441,21 +441,10 @@ void SortPairs(std::vector<std::uint64_t>& pairs, int threads) {
       for (std::size_t i = 0; i < m; ++i) to[cd[from[i] >> shift & 255]++] = from[i];
       std::swap(from, to);
     }
-    if (from != pairs.data() + lo) std::memcpy(pairs.data() + lo, from, m * sizeof(std::uint64_t));
+    if (from != pairs + lo) std::memcpy(pairs + lo, from, m * sizeof(std::uint64_t));
   });
-  std::vector<std::uint64_t>().swap(spare);
-  if (!std::is_sorted(pairs.begin(), pairs.end())) std::sort(pairs.begin(), pairs.end());
-  pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
-}
-
-void SortKeys(const int* key, const int* game, std::size_t n, std::vector<std::uint64_t>& pairs,
-              int threads) {
-  pairs.resize(n);
-  for (std::size_t i = 0; i < n; ++i) {
-    pairs[i] = static_cast<std::uint64_t>(static_cast<std::uint32_t>(key[i])) << 32 |
-               static_cast<std::uint32_t>(game[i]);
-  }
-  SortPairs(pairs, threads);
+  if (!std::is_sorted(pairs, pairs + n)) std::sort(pairs, pairs + n);
+  return static_cast<std::size_t>(std::unique(pairs, pairs + n) - pairs);
 }
 
 void KeyChecks(const int* key, const int* game, std::size_t n, std::vector<int>& check, int threads) {

@@ -171,13 +171,10 @@ void AddStream(const std::vector<Transition>& changes, Built& out);
 // as the index keeps the key of a position.
 std::uint32_t BoardKey(const unsigned char* cells, int size);
 
-// The `n` keys beside their games sorted, pairs that are the same kept
-// once: `pairs` gets each as its key in the upper 32 bits, its game in the
-// lower. On up to `threads` threads.
-void SortKeys(const int* key, const int* game, std::size_t n, std::vector<std::uint64_t>& pairs,
-              int threads);
-// The same over pairs made already.
-void SortPairs(std::vector<std::uint64_t>& pairs, int threads);
+// The `n` pairs of a key (upper 32 bits) and its game (lower) sorted by
+// key, then game, pairs that are the same kept once (the first ones of
+// `pairs`; their number returned). On up to `threads` threads.
+std::size_t SortPairs(std::uint64_t* pairs, std::size_t n, int threads);
 
 // The checksum of each block of `n` sorted keys beside their games.
 void KeyChecks(const int* key, const int* game, std::size_t n, std::vector<int>& check, int threads);
