@@ -34,6 +34,11 @@ index_parts <- c("games", "count", "indexed", "changes", "boards", "windows", "g
 #' a warning; a game with an illegal move is indexed up to the move before
 #' it, and listed there too.
 #'
+#' The chunks give back the changes of their games' boards; the rest of
+#' the index (bit boards, windows, position keys) is made from them in the
+#' session, on as many threads as \code{\link{find_pattern}} takes (see
+#' there). The index is the same on any plan and any number of threads.
+#'
 #' @param x A game or a collection read by \code{\link{read_sgf}}, or a
 #'   character vector of paths to SGF files.
 #' @param ... For \code{c}: indexes to join.
