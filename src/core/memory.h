@@ -1,6 +1,6 @@
 // Large buffers filled once from end to end: left unset when made (a
-// std::vector would write each value twice, and fault each page of fresh
-// memory in before it is used).
+// std::vector would set every value first, a pass over memory for
+// nothing).
 #ifndef ISHIKOR_CORE_MEMORY_H
 #define ISHIKOR_CORE_MEMORY_H
 

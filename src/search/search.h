@@ -226,9 +226,9 @@ struct Derived {
 };
 
 // Checks the sizes, stream lengths and move counts of the games of
-// `index` against its stream and fills `at` with where each game's parts
-// start, the last of each their length: "" when they fit, else what is
-// wrong.
+// `index`, and that their streams add up to its stream, and fills `at`
+// with where each game's parts (and the keys of its positions) start, the
+// last of each their length: "" when they fit, else what is wrong.
 std::string GameLayout(const IndexView& index, Offsets& at);
 
 // GameLayout(), and that the moves of each game's stream are its move
