@@ -34,6 +34,11 @@ index_parts <- c("games", "count", "indexed", "changes", "boards", "windows", "g
 #' a warning; a game with an illegal move is indexed up to the move before
 #' it, and listed there too.
 #'
+#' The chunks give back the changes of their games' boards; the rest of
+#' the index (bit boards, windows, position keys) is made from them in the
+#' session, on as many threads as \code{\link{find_pattern}} takes (see
+#' there). The index is the same on any plan and any number of threads.
+#'
 #' @param x A game or a collection read by \code{\link{read_sgf}}, or a
 #'   character vector of paths to SGF files.
 #' @param ... For \code{c}: indexes to join.
@@ -103,32 +108,48 @@ point_table <- function(sizes) {
 all_point_names <- point_table(seq_len(52L))
 
 # The parts of indexes (or of chunks of one) made apart, joined in order:
-# the games of each part's keys counted on from those before it.
-join_index_parts <- function(values, games) {
-  join <- function(name, offsets = NULL) {
+# the games of each part's keys counted on from those before it. `names`
+# the parts to join (those of whole indexes by default).
+join_index_parts <- function(values, games, names = c("count", "indexed", "changes", "boards",
+                                                      "windows", "groups", "check_boards",
+                                                      "check_stream", "check_windows",
+                                                      "check_groups", "key", "key_game")) {
+  join <- function(name) {
     type <- if (name %in% c("boards", "windows", "groups")) raw() else integer()
+    offsets <- if (name == "key_game") {
+      as.integer(cumsum(c(0L, vapply(values, function(v) length(v$count), 0L)))[seq_along(values)])
+    }
     .Call("ishikor_join_parts", lapply(values, `[[`, name), type, offsets, PACKAGE = "ishikor")
   }
-  before <- cumsum(c(0L, vapply(values, function(v) length(v$count), 0L)))
-  list(info = games, count = join("count"), indexed = join("indexed"),
-       changes = join("changes"), boards = join("boards"), windows = join("windows"),
-       groups = join("groups"), check_boards = join("check_boards"),
-       check_stream = join("check_stream"), check_windows = join("check_windows"),
-       check_groups = join("check_groups"), key = join("key"),
-       key_game = join("key_game", as.integer(before[seq_along(values)])))
+  out <- lapply(names, join)
+  names(out) <- names
+  c(list(info = games), out)
 }
 
+# The index of the chunks' values: their game tables bound, their streams
+# joined, and the rest made from the streams on a few threads of the
+# session (search_threads()), the keys sorted.
 bind_index <- function(values) {
   info <- bind_tables(lapply(values, `[[`, "info"))
   # Raw facts (a column per property) are typed here, all at once.
   if (!is.null(info$PB)) info <- typed_info(info)
-  join_index_parts(values, sort_text_levels(info))
+  v <- join_index_parts(values, sort_text_levels(info), c("count", "indexed", "changes"))
+  made <- .Call("ishikor_index_derive", v$info$size, v$count, v$indexed, v$changes,
+                search_threads(), PACKAGE = "ishikor")
+  if (is.character(made)) {
+    stop_ishikor(paste0("the parts of the index do not fit together: ", made),
+                 "ishikor_argument_error")
+  }
+  c(v, made)
 }
 
-# The index of joined parts: its keys sorted, its checksum of checksums.
+# The index of joined parts: its keys sorted (unless they are), its
+# checksum of checksums.
 index_value <- function(v) {
   rownames(v$info) <- NULL
-  keys <- .Call("ishikor_index_keys", v$key, v$key_game, PACKAGE = "ishikor")
+  keys <- if (is.null(v$check_keys)) {
+    .Call("ishikor_index_keys", v$key, v$key_game, search_threads(), PACKAGE = "ishikor")
+  } else v
   index <- list(games = v$info, count = v$count, indexed = v$indexed, changes = v$changes,
                 boards = v$boards, windows = v$windows, groups = v$groups,
                 check_boards = v$check_boards, check_stream = v$check_stream,

@@ -57,6 +57,11 @@ cannot be read or replayed is left out and listed in the attribute
 \code{"failures"} (columns \code{file}, \code{game}, \code{message}) with
 a warning; a game with an illegal move is indexed up to the move before
 it, and listed there too.
+
+The chunks give back the changes of their games' boards; the rest of
+the index (bit boards, windows, position keys) is made from them in the
+session, on as many threads as \code{\link{find_pattern}} takes (see
+there). The index is the same on any plan and any number of threads.
 }
 \examples{
 path <- system.file("extdata", "gnugo-selfplay.sgf", package = "ishikor")

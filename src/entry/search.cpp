@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "core/memory.h"
+#include "core/parallel.h"
 #include "entry/frame.h"
 #include "entry/results.h"
 #include "entry/sources.h"
@@ -69,23 +71,15 @@ search::IndexView IndexParts(SEXP parts) {
   return view;
 }
 
-SEXP RawVector(const std::vector<unsigned char>& v) {
-  SEXP out = Rf_allocVector(RAWSXP, static_cast<R_xlen_t>(v.size()));
-  if (!v.empty()) std::memcpy(RAW(out), v.data(), v.size());
-  return out;
-}
-
 }  // namespace
 
-// The index of the games of `x` (paths or game objects), in the shape of
-// every reading entry point: value = list(info: the raw facts of every game
-// indexed, as ishikor_game_info gives them; count, indexed, changes, boards,
-// windows, groups, check_boards, check_stream, check_windows,
-// check_groups: its stream, bit boards, window boards and window groups;
-// key, key_game: the key of every position
-// beside its game, from 0, unsorted), failures and
-// notes. A game with an illegal move is indexed up to the move before it,
-// and listed among the failures too.
+// The streams of the index of the games of `x` (paths or game objects), in
+// the shape of every reading entry point: value = list(info: the raw facts
+// of every game indexed, as ishikor_game_info gives them; count, indexed,
+// changes: the length of each game's stream, its moves, the streams
+// joined), failures and notes; ishikor_index_derive makes the rest of the
+// index from them. A game with an illegal move is indexed up to the move
+// before it, and listed among the failures too.
 RcppExport SEXP ishikor_game_index(SEXP x, SEXP encoding) {
   return Guard<false>([&]() -> SEXP {
     entry::Sources sources(x, encoding);
@@ -103,7 +97,7 @@ RcppExport SEXP ishikor_game_index(SEXP x, SEXP encoding) {
             failures.Add(i, index, failure);
             if (failure.kind != record::Failure::kIllegal) return;
           }
-          search::AddGame(changes, info.size, built);
+          search::AddStream(changes, built);
           rows.Add(i, index, &info);
         },
         [](R_xlen_t, int) {});
@@ -111,46 +105,118 @@ RcppExport SEXP ishikor_game_index(SEXP x, SEXP encoding) {
     value.Add("info", rows.Wrap())
         .Add("count", entry::IntVector(built.count))
         .Add("indexed", entry::IntVector(built.moves))
-        .Add("changes", entry::IntVector(built.stream))
-        .Add("boards", RawVector(built.boards))
-        .Add("windows", RawVector(built.windows))
-        .Add("groups", RawVector(built.groups))
-        .Add("check_boards", entry::IntVector(built.check_boards))
-        .Add("check_stream", entry::IntVector(built.check_stream))
-        .Add("check_windows", entry::IntVector(built.check_windows))
-        .Add("check_groups", entry::IntVector(built.check_groups))
-        .Add("key", entry::IntVector(built.key))
-        .Add("key_game", entry::IntVector(built.key_game));
+        .Add("changes", entry::IntVector(built.stream));
     return entry::Result(value.Make(), failures, notes);
   });
 }
 
+namespace {
+
+int ThreadCount(SEXP threads) {
+  const int n = Rf_asInteger(threads);
+  return n == NA_INTEGER || n < 1 ? 1 : std::min(n, 256);
+}
+
+// The sorted pairs of keys and games as R vectors key, key_game and the
+// checksums of their blocks, check_keys, added to `out`.
+void AddKeys(entry::List& out, const std::uint64_t* pairs, std::size_t n, int threads) {
+  SEXP k = PROTECT(Rf_allocVector(INTSXP, static_cast<R_xlen_t>(n)));
+  out.Add("key", k);
+  UNPROTECT(1);
+  SEXP g = PROTECT(Rf_allocVector(INTSXP, static_cast<R_xlen_t>(n)));
+  out.Add("key_game", g);
+  UNPROTECT(1);
+  int* kp = INTEGER(k);
+  int* gp = INTEGER(g);
+  const std::size_t per = 1 << 16;
+  ishikor::ShareOut((n + per - 1) / per, static_cast<std::size_t>(threads), [&](std::size_t t) {
+    for (std::size_t i = t * per; i < std::min(n, (t + 1) * per); ++i) {
+      kp[i] = static_cast<int>(static_cast<std::uint32_t>(pairs[i] >> 32));
+      gp[i] = static_cast<int>(static_cast<std::uint32_t>(pairs[i]));
+    }
+  });
+  std::vector<int> check;
+  search::KeyChecks(kp, gp, n, check, threads);
+  SEXP c = PROTECT(entry::IntVector(check));
+  out.Add("check_keys", c);
+  UNPROTECT(1);
+}
+
+}  // namespace
+
+// The rest of the index of games from their streams (as ishikor_game_index
+// gives them, joined): list(boards, windows, groups, check_boards,
+// check_stream, check_windows, check_groups, key, key_game, check_keys),
+// the keys sorted as ishikor_index_keys sorts them; made on up to `threads`
+// threads. A string saying what is wrong when the streams do not fit the
+// sizes, lengths and moves given.
+RcppExport SEXP ishikor_index_derive(SEXP size, SEXP count, SEXP indexed, SEXP changes, SEXP threads) {
+  return Guard<false>([&]() -> SEXP {
+    if (TYPEOF(size) != INTSXP || TYPEOF(count) != INTSXP || TYPEOF(indexed) != INTSXP ||
+        TYPEOF(changes) != INTSXP || XLENGTH(count) != XLENGTH(size) ||
+        XLENGTH(indexed) != XLENGTH(size)) {
+      throw Rcpp::not_compatible("expecting the streams of an index");
+    }
+    const int n_threads = ThreadCount(threads);
+    search::IndexView in;
+    in.games = static_cast<std::size_t>(XLENGTH(size));
+    in.size = INTEGER(size);
+    in.count = INTEGER(count);
+    in.moves = INTEGER(indexed);
+    in.stream = INTEGER(changes);
+    in.stream_length = static_cast<std::size_t>(XLENGTH(changes));
+    search::Offsets at;
+    const std::string wrong = search::DeriveLayout(in, at);
+    if (!wrong.empty()) return Rf_mkString(wrong.c_str());
+    entry::List out;
+    auto raw = [&](const char* name, std::size_t n) {
+      SEXP v = PROTECT(Rf_allocVector(RAWSXP, static_cast<R_xlen_t>(n)));
+      out.Add(name, v);
+      UNPROTECT(1);
+      return RAW(v);
+    };
+    auto ints = [&](const char* name) {
+      SEXP v = PROTECT(Rf_allocVector(INTSXP, static_cast<R_xlen_t>(in.games)));
+      out.Add(name, v);
+      UNPROTECT(1);
+      return INTEGER(v);
+    };
+    search::Derived made;
+    made.boards = raw("boards", at.boards[in.games]);
+    made.windows = raw("windows", at.windows[in.games]);
+    made.groups = raw("groups", at.groups[in.games]);
+    made.check_boards = ints("check_boards");
+    made.check_stream = ints("check_stream");
+    made.check_windows = ints("check_windows");
+    made.check_groups = ints("check_groups");
+    ishikor::LargeBuffer<std::uint64_t> pairs(at.keys[in.games]);
+    made.pairs = pairs.data();
+    search::DeriveIndex(in, at, made, n_threads);
+    AddKeys(out, pairs.data(), search::SortPairs(pairs.data(), pairs.size(), n_threads), n_threads);
+    return out.Make();
+  });
+}
+
 // The keys of positions beside their games sorted, each pair once, and the
-// checksums of their blocks: list(key, key_game, check_keys).
-RcppExport SEXP ishikor_index_keys(SEXP key, SEXP key_game) {
+// checksums of their blocks: list(key, key_game, check_keys); on up to
+// `threads` threads.
+RcppExport SEXP ishikor_index_keys(SEXP key, SEXP key_game, SEXP threads) {
   return Guard<false>([&]() -> SEXP {
     if (TYPEOF(key) != INTSXP || TYPEOF(key_game) != INTSXP || XLENGTH(key) != XLENGTH(key_game)) {
       throw Rcpp::not_compatible("expecting two integer vectors of one length");
     }
-    std::vector<std::uint64_t> pairs;
-    search::SortKeys(INTEGER(key), INTEGER(key_game), static_cast<std::size_t>(XLENGTH(key)), pairs);
-    // The sorted pairs written straight into the vectors given back.
-    const std::size_t n = pairs.size();
-    entry::List out;
-    SEXP k = Rf_allocVector(INTSXP, static_cast<R_xlen_t>(n));
-    out.Add("key", k);
-    SEXP g = Rf_allocVector(INTSXP, static_cast<R_xlen_t>(n));
-    out.Add("key_game", g);
-    int* kp = INTEGER(k);
-    int* gp = INTEGER(g);
+    const int n_threads = ThreadCount(threads);
+    const std::size_t n = static_cast<std::size_t>(XLENGTH(key));
+    ishikor::LargeBuffer<std::uint64_t> pairs(n);
+    const int* kp = INTEGER(key);
+    const int* gp = INTEGER(key_game);
     for (std::size_t i = 0; i < n; ++i) {
-      kp[i] = static_cast<int>(static_cast<std::uint32_t>(pairs[i] >> 32));
-      gp[i] = static_cast<int>(static_cast<std::uint32_t>(pairs[i]));
+      pairs[i] = static_cast<std::uint64_t>(static_cast<std::uint32_t>(kp[i])) << 32 |
+                 static_cast<std::uint32_t>(gp[i]);
     }
-    std::vector<std::uint64_t>().swap(pairs);
-    std::vector<int> check;
-    search::KeyChecks(kp, gp, n, check);
-    return out.Add("check_keys", entry::IntVector(check)).Make();
+    entry::List out;
+    AddKeys(out, pairs.data(), search::SortPairs(pairs.data(), n, n_threads), n_threads);
+    return out.Make();
   });
 }
 

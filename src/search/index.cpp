@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "core/memory.h"
+#include "core/parallel.h"
 #include "search/search.h"
 
 namespace ishikor {
@@ -163,46 +165,15 @@ std::uint32_t BoardKey(const unsigned char* cells, int size) {
   return hashes.Key(size);
 }
 
-void AddGame(const std::vector<Transition>& changes, int size, Built& out) {
+void AddStream(const std::vector<Transition>& changes, Built& out) {
   const std::size_t start = out.stream.size();
-  const auto n = static_cast<std::size_t>(size);
-  const int game = static_cast<int>(out.count.size());
-  const std::uint64_t* zobrist = Zobrist(size, out.zobrist[size]).data();
-  // Rows of black, rows of white, columns of black, columns of white.
-  std::vector<std::uint64_t> ever(4 * n, 0);
-  // The board (rows of black, rows of white), and the current window's
-  // points in some state: rows of black, white, empty.
-  std::vector<std::uint64_t> board(2 * n, 0), window(3 * n, 0);
-  std::vector<std::uint64_t> windows;
-  const std::uint64_t full = size == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << size) - 1;
-  BoardHashes hashes;
-  bool fresh = true;  // the window starts with the position being built
-  // The position being built is complete: its key, and a window that
-  // starts with it takes the board.
-  auto close = [&]() {
-    out.key.push_back(static_cast<int>(hashes.Key(size)));
-    out.key_game.push_back(game);
-    if (!fresh) return;
-    fresh = false;
-    std::fill(window.begin(), window.end(), 0);
-    for (std::size_t y = 0; y < n; ++y) {
-      window[y] = board[y];
-      window[n + y] = board[n + y];
-      window[2 * n + y] = full & ~(board[y] | board[n + y]);
-    }
-  };
   int previous_node = 0;
   int moves = 0;
   for (const Transition& t : changes) {
     const int value = t.value > 0 ? t.value : 0;
     std::uint32_t entry = t.x | t.y << 6 | static_cast<std::uint32_t>(value) << 12;
     if (t.ismove) {
-      close();
       ++moves;
-      if (moves % kWindow == 0) {
-        windows.insert(windows.end(), window.begin(), window.end());
-        fresh = true;
-      }
       int step = t.nodeid - previous_node;
       previous_node = t.nodeid;
       if (step < 0) step = 0;
@@ -213,8 +184,70 @@ void AddGame(const std::vector<Transition>& changes, int size, Built& out) {
       entry |= 1u << 14 | static_cast<std::uint32_t>(step) << 15;
     }
     out.stream.push_back(static_cast<std::int32_t>(entry));
-    if (t.x < 1 || t.x > n || t.y < 1 || t.y > n) continue;
-    const std::size_t x = t.x - 1, y = t.y - 1;
+  }
+  out.count.push_back(static_cast<int>(out.stream.size() - start));
+  out.moves.push_back(moves);
+}
+
+namespace {
+
+// What one game's derivation works in, kept from game to game.
+struct Scratch {
+  std::vector<std::uint64_t> ever, board, window, windows;
+};
+
+// The parts of game `game` (of `size` lines) made from its stream: its bit
+// boards, window boards and window groups at `boards`, `windowed` and
+// `groups`, the key of each of its positions beside the game at `pairs`,
+// and its checksums.
+void DeriveGame(const std::int32_t* stream, std::size_t entries, int size, std::uint32_t game,
+                const std::uint64_t* zobrist, unsigned char* boards, unsigned char* windowed,
+                unsigned char* groups, std::uint64_t* pairs, int checks[4], Scratch& s) {
+  const auto n = static_cast<std::size_t>(size);
+  // Rows of black, rows of white, columns of black, columns of white.
+  std::vector<std::uint64_t>& ever = s.ever;
+  ever.assign(4 * n, 0);
+  // The board (rows of black, rows of white), and the current window's
+  // points in some state: rows of black, white, empty.
+  std::vector<std::uint64_t>& board = s.board;
+  std::vector<std::uint64_t>& window = s.window;
+  std::vector<std::uint64_t>& windows = s.windows;
+  board.assign(2 * n, 0);
+  window.assign(3 * n, 0);
+  windows.clear();
+  const std::uint64_t full = size == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << size) - 1;
+  BoardHashes hashes;
+  bool fresh = true;  // the window starts with the position being built
+  std::size_t keys = 0;
+  // The position being built is complete: its key, and a window that
+  // starts with it takes the board.
+  auto close = [&]() {
+    pairs[keys++] = static_cast<std::uint64_t>(hashes.Key(size)) << 32 | game;
+    if (!fresh) return;
+    fresh = false;
+    std::fill(window.begin(), window.end(), 0);
+    for (std::size_t y = 0; y < n; ++y) {
+      window[y] = board[y];
+      window[n + y] = board[n + y];
+      window[2 * n + y] = full & ~(board[y] | board[n + y]);
+    }
+  };
+  int moves = 0;
+  for (std::size_t i = 0; i < entries; ++i) {
+    const auto e = static_cast<std::uint32_t>(stream[i]);
+    const int value = static_cast<int>(e >> 12 & 3);
+    if (e >> 14 & 1) {
+      close();
+      ++moves;
+      if (moves % kWindow == 0) {
+        windows.insert(windows.end(), window.begin(), window.end());
+        fresh = true;
+      }
+    }
+    const std::size_t px = e & 63, py = e >> 6 & 63;
+    // Value 3 carries node steps only.
+    if (value == 3 || px < 1 || px > n || py < 1 || py > n) continue;
+    const std::size_t x = px - 1, y = py - 1;
     const std::uint64_t bit = std::uint64_t{1} << x;
     const int old = (board[y] & bit) ? 1 : (board[n + y] & bit) ? 2 : 0;
     if (old == value) continue;
@@ -246,14 +279,8 @@ void AddGame(const std::vector<Transition>& changes, int size, Built& out) {
     }
   };
   const bool paired = Paired(size);
-  const std::size_t at = out.boards.size(), from = out.windows.size(), grouped = out.groups.size();
   const std::size_t count = windows.size() / (3 * n), bytes = WindowBytes(size);
-  out.boards.resize(at + BoardBytes(size));
-  out.windows.resize(from + count * bytes);
-  out.groups.resize(grouped + (count + kGroup - 1) / kGroup * GroupBytes(size), 0);
-  unsigned char* boards = out.boards.data() + at;
-  unsigned char* windowed = out.windows.data() + from;
-  unsigned char* groups = out.groups.data() + grouped;
+  std::memset(groups, 0, (count + kGroup - 1) / kGroup * GroupBytes(size));
   for (std::size_t line = 0; line < n; ++line) {
     for (std::size_t c = 0; c < 2; ++c) {
       const std::uint64_t black = ever[2 * c * n + line], white = ever[(2 * c + 1) * n + line];
@@ -302,60 +329,134 @@ void AddGame(const std::vector<Transition>& changes, int size, Built& out) {
       }
     }
   }
-  out.count.push_back(static_cast<int>(out.stream.size() - start));
-  out.moves.push_back(moves);
-  out.check_boards.push_back(BoardsCheck(boards, size));
-  out.check_windows.push_back(WindowsCheck(windowed, size, moves));
-  out.check_groups.push_back(GroupsCheck(groups, size, moves));
-  out.check_stream.push_back(StreamCheck(out.stream.data() + start, out.stream.size() - start));
+  checks[0] = BoardsCheck(boards, size);
+  checks[1] = StreamCheck(stream, entries);
+  checks[2] = WindowsCheck(windowed, size, moves);
+  checks[3] = GroupsCheck(groups, size, moves);
 }
 
-void SortKeys(const int* key, const int* game, std::size_t n, std::vector<std::uint64_t>& pairs) {
-  // By bytes, least significant first, each pass stable (a counting sort
-  // into the second half of `pairs`); a pass over a byte all the pairs share
-  // is left out. The pairs of a key come in order of their games already in
-  // the keys R gives (those of a fresh index, and the sorted keys of indexes
-  // joined in order), so the keys are sorted first; only when the pairs are
-  // not in order then are they sorted again by games and keys.
-  pairs.resize(2 * n);
-  std::uint64_t* from = pairs.data();
-  std::uint64_t* to = from + n;
-  for (std::size_t i = 0; i < n; ++i) {
-    from[i] = static_cast<std::uint64_t>(static_cast<std::uint32_t>(key[i])) << 32 |
-              static_cast<std::uint32_t>(game[i]);
-  }
-  auto sort = [&](int first) {
-    std::vector<std::size_t> count(8 * 256, 0);
-    for (std::size_t i = 0; i < n; ++i) {
-      const std::uint64_t w = from[i];
-      for (int d = first; d < 8; ++d) ++count[static_cast<std::size_t>(d) * 256 + (w >> 8 * d & 255)];
+// Games a task of the derivation takes.
+constexpr std::size_t kDeriveGames = 64;
+
+}  // namespace
+
+std::string DeriveLayout(const IndexView& in, Offsets& at) {
+  const std::string wrong = GameLayout(in, at);
+  if (!wrong.empty()) return wrong;
+  for (std::size_t g = 0; g < in.games; ++g) {
+    int moves = 0;
+    for (std::size_t i = at.stream[g]; i < at.stream[g + 1]; ++i) moves += in.stream[i] >> 14 & 1;
+    if (moves != in.moves[g]) {
+      return "the move count of game " + std::to_string(g + 1) + " does not match its stream";
     }
-    for (int d = first; d < 8; ++d) {
-      std::size_t* c = count.data() + static_cast<std::size_t>(d) * 256;
-      if (std::find(c, c + 256, n) != c + 256) continue;
-      std::size_t at = 0;
-      for (int b = 0; b < 256; ++b) {
-        const std::size_t k = c[b];
-        c[b] = at;
-        at += k;
+  }
+  if (in.games > 0xFFFFFFFFu) return "it has too many games";
+  return std::string();
+}
+
+void DeriveIndex(const IndexView& in, const Offsets& at, const Derived& out, int threads) {
+  std::vector<std::uint64_t> zobrist[kMaxSize + 1];
+  for (std::size_t g = 0; g < in.games; ++g) Zobrist(in.size[g], zobrist[in.size[g]]);
+  const std::size_t tasks = (in.games + kDeriveGames - 1) / kDeriveGames;
+  ShareOut(tasks, static_cast<std::size_t>(std::max(1, threads)), [&](std::size_t t) {
+    Scratch scratch;
+    const std::size_t lo = t * kDeriveGames, hi = std::min(in.games, lo + kDeriveGames);
+    for (std::size_t g = lo; g < hi; ++g) {
+      int checks[4];
+      const int size = in.size[g];
+      DeriveGame(in.stream + at.stream[g], at.stream[g + 1] - at.stream[g], size,
+                 static_cast<std::uint32_t>(g), zobrist[size].data(), out.boards + at.boards[g],
+                 out.windows + at.windows[g], out.groups + at.groups[g], out.pairs + at.keys[g],
+                 checks, scratch);
+      out.check_boards[g] = checks[0];
+      out.check_stream[g] = checks[1];
+      out.check_windows[g] = checks[2];
+      out.check_groups[g] = checks[3];
+    }
+  });
+}
+
+std::size_t SortPairs(std::uint64_t* pairs, std::size_t n, int threads) {
+  // Stable by key: first by its top byte, the pairs cut in slices counted
+  // and moved on threads (the places of each slice's pairs of a byte
+  // following those of the slices before it), then each run of a top byte
+  // by the key's other bytes, least significant first, each pass a stable
+  // counting sort (a pass over a byte the run's pairs all share left out).
+  // The pairs of a key come in order of their games already in the keys R
+  // gives (those of a fresh index, and the sorted keys of indexes joined in
+  // order), so the keys are sorted first; only when the pairs are not in
+  // order then are they sorted again by games and keys.
+  // (Threads only for many pairs: starting them costs more than a few.)
+  const std::size_t limit = n < 65536 ? 1 : static_cast<std::size_t>(std::max(1, threads));
+  LargeBuffer<std::uint64_t> spare(n);
+  const std::size_t slices = std::max<std::size_t>(1, std::min<std::size_t>(4 * limit, n / 16384));
+  std::vector<std::size_t> count(slices * 256, 0);
+  auto slice = [&](std::size_t s, std::size_t& lo, std::size_t& hi) {
+    lo = s * n / slices;
+    hi = (s + 1) * n / slices;
+  };
+  ShareOut(slices, limit, [&](std::size_t s) {
+    std::size_t lo, hi;
+    slice(s, lo, hi);
+    std::size_t* c = count.data() + s * 256;
+    for (std::size_t i = lo; i < hi; ++i) ++c[pairs[i] >> 56];
+  });
+  std::vector<std::size_t> run(257, 0);
+  std::size_t at = 0;
+  for (std::size_t b = 0; b < 256; ++b) {
+    run[b] = at;
+    for (std::size_t s = 0; s < slices; ++s) {
+      const std::size_t k = count[s * 256 + b];
+      count[s * 256 + b] = at;
+      at += k;
+    }
+  }
+  run[256] = n;
+  ShareOut(slices, limit, [&](std::size_t s) {
+    std::size_t lo, hi;
+    slice(s, lo, hi);
+    std::size_t* c = count.data() + s * 256;
+    for (std::size_t i = lo; i < hi; ++i) spare[c[pairs[i] >> 56]++] = pairs[i];
+  });
+  ShareOut(256, limit, [&](std::size_t b) {
+    const std::size_t lo = run[b], m = run[b + 1] - lo;
+    if (!m) return;
+    std::uint64_t* from = spare.data() + lo;
+    std::uint64_t* to = pairs + lo;
+    std::size_t c[3][256] = {};
+    for (std::size_t i = 0; i < m; ++i) {
+      const std::uint64_t w = from[i];
+      for (int d = 0; d < 3; ++d) ++c[d][w >> (32 + 8 * d) & 255];
+    }
+    for (int d = 0; d < 3; ++d) {
+      std::size_t* cd = c[d];
+      if (std::find(cd, cd + 256, m) != cd + 256) continue;
+      std::size_t place = 0;
+      for (int v = 0; v < 256; ++v) {
+        const std::size_t k = cd[v];
+        cd[v] = place;
+        place += k;
       }
-      for (std::size_t i = 0; i < n; ++i) to[c[from[i] >> 8 * d & 255]++] = from[i];
+      const int shift = 32 + 8 * d;
+      for (std::size_t i = 0; i < m; ++i) to[cd[from[i] >> shift & 255]++] = from[i];
       std::swap(from, to);
     }
-  };
-  sort(4);
-  if (!std::is_sorted(from, from + n)) sort(0);
-  if (from != pairs.data()) std::memcpy(pairs.data(), from, n * sizeof(std::uint64_t));
-  pairs.resize(static_cast<std::size_t>(
-      std::unique(pairs.begin(), pairs.begin() + static_cast<std::ptrdiff_t>(n)) - pairs.begin()));
+    if (from != pairs + lo) std::memcpy(pairs + lo, from, m * sizeof(std::uint64_t));
+  });
+  if (!std::is_sorted(pairs, pairs + n)) std::sort(pairs, pairs + n);
+  return static_cast<std::size_t>(std::unique(pairs, pairs + n) - pairs);
 }
 
-void KeyChecks(const int* key, const int* game, std::size_t n, std::vector<int>& check) {
-  check.clear();
-  for (std::size_t b = 0; b * kLookupBlock < n; ++b) {
-    const std::size_t lo = b * kLookupBlock, hi = std::min(n, lo + kLookupBlock);
-    check.push_back(KeysCheck(key + lo, game + lo, hi - lo, b));
-  }
+void KeyChecks(const int* key, const int* game, std::size_t n, std::vector<int>& check, int threads) {
+  check.assign((n + kLookupBlock - 1) / kLookupBlock, 0);
+  const std::size_t per = 64;  // blocks a task
+  ShareOut((check.size() + per - 1) / per, n < 65536 ? 1 : static_cast<std::size_t>(std::max(1, threads)),
+           [&](std::size_t t) {
+             for (std::size_t b = t * per; b < std::min(check.size(), (t + 1) * per); ++b) {
+               const std::size_t lo = b * kLookupBlock, hi = std::min(n, lo + kLookupBlock);
+               check[b] = KeysCheck(key + lo, game + lo, hi - lo, b);
+             }
+           });
 }
 
 int IndexChecksum(const IndexView& index) {
@@ -370,11 +471,12 @@ int IndexChecksum(const IndexView& index) {
   return static_cast<int>(chain(index.check_keys, index.key_blocks, h));
 }
 
-std::string CheckIndex(const IndexView& index, bool all, Offsets& at) {
+std::string GameLayout(const IndexView& index, Offsets& at) {
   at.stream.assign(index.games + 1, 0);
   at.boards.assign(index.games + 1, 0);
   at.windows.assign(index.games + 1, 0);
   at.groups.assign(index.games + 1, 0);
+  at.keys.assign(index.games + 1, 0);
   for (std::size_t g = 0; g < index.games; ++g) {
     const int size = index.size[g];
     const std::string game = std::to_string(g + 1);
@@ -385,10 +487,17 @@ std::string CheckIndex(const IndexView& index, bool all, Offsets& at) {
     at.boards[g + 1] = at.boards[g] + BoardBytes(size);
     at.windows[g + 1] = at.windows[g] + Windows(index.moves[g]) * WindowBytes(size);
     at.groups[g + 1] = at.groups[g] + Groups(index.moves[g]) * GroupBytes(size);
+    at.keys[g + 1] = at.keys[g] + static_cast<std::size_t>(index.moves[g]) + 1;
   }
   if (at.stream[index.games] != index.stream_length) {
     return "its change stream does not have the length its games give";
   }
+  return std::string();
+}
+
+std::string CheckIndex(const IndexView& index, bool all, Offsets& at) {
+  const std::string wrong = GameLayout(index, at);
+  if (!wrong.empty()) return wrong;
   if (at.boards[index.games] != index.boards_length) {
     return "its bit boards do not have the length its games give";
   }

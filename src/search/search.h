@@ -156,33 +156,28 @@ inline std::size_t GroupAt(int size, int colour, std::size_t line) {
   return WindowAt(size, colour, line);
 }
 
-// The parts of an index being built, appended game by game.
+// The streams of an index being built, appended game by game (the other
+// parts are made from them by DeriveIndex()).
 struct Built {
   std::vector<std::int32_t> stream;
-  std::vector<unsigned char> boards;   // BoardBytes(size) per game
-  std::vector<unsigned char> windows;  // Windows(moves) * WindowBytes(size) per game
-  std::vector<unsigned char> groups;   // Groups(moves) * GroupBytes(size) per game
-  std::vector<int> count;              // stream entries of each game
-  std::vector<int> moves;              // moves indexed (passes counted)
-  std::vector<int> check_boards, check_stream, check_windows, check_groups;
-  std::vector<int> key, key_game;      // per position, unsorted; games from 0
-  std::vector<std::uint64_t> zobrist[kMaxSize + 1];  // filled as sizes come
+  std::vector<int> count;  // stream entries of each game
+  std::vector<int> moves;  // moves indexed (passes counted)
 };
 
-// Appends a game of `size` lines from the engine's changes of its main line.
-void AddGame(const std::vector<Transition>& changes, int size, Built& out);
+// Appends the stream of a game from the engine's changes of its main line.
+void AddStream(const std::vector<Transition>& changes, Built& out);
 
 // The key of a whole board (cells row-major, 0 empty, 1 black, 2 white),
 // as the index keeps the key of a position.
 std::uint32_t BoardKey(const unsigned char* cells, int size);
 
-// The `n` keys beside their games sorted, pairs that are the same kept
-// once: `pairs` gets each as its key in the upper 32 bits, its game in the
-// lower (the memory of its sort left beyond its size).
-void SortKeys(const int* key, const int* game, std::size_t n, std::vector<std::uint64_t>& pairs);
+// The `n` pairs of a key (upper 32 bits) and its game (lower) sorted by
+// key, then game, pairs that are the same kept once (the first ones of
+// `pairs`; their number returned). On up to `threads` threads.
+std::size_t SortPairs(std::uint64_t* pairs, std::size_t n, int threads);
 
 // The checksum of each block of `n` sorted keys beside their games.
-void KeyChecks(const int* key, const int* game, std::size_t n, std::vector<int>& check);
+void KeyChecks(const int* key, const int* game, std::size_t n, std::vector<int>& check, int threads);
 
 // An index as the queries read it (views of vectors kept elsewhere).
 struct IndexView {
@@ -213,7 +208,38 @@ struct IndexView {
 // Where each game's parts start (one more at the end of each).
 struct Offsets {
   std::vector<std::size_t> stream, boards, windows, groups;
+  std::vector<std::size_t> keys;
 };
+
+// Where the parts made from the streams go (allocated by the caller, of
+// the lengths DeriveLayout() gives): `pairs` gets the key of every
+// position beside its game (from 0), unsorted, as SortPairs() takes them.
+struct Derived {
+  unsigned char* boards = nullptr;
+  unsigned char* windows = nullptr;
+  unsigned char* groups = nullptr;
+  int* check_boards = nullptr;
+  int* check_stream = nullptr;
+  int* check_windows = nullptr;
+  int* check_groups = nullptr;
+  std::uint64_t* pairs = nullptr;
+};
+
+// Checks the sizes, stream lengths and move counts of the games of
+// `index`, and that their streams add up to its stream, and fills `at`
+// with where each game's parts (and the keys of its positions) start, the
+// last of each their length: "" when they fit, else what is wrong.
+std::string GameLayout(const IndexView& index, Offsets& at);
+
+// GameLayout(), and that the moves of each game's stream are its move
+// count: the streams of `in` (its games, size, count, moves and stream;
+// the rest unset) fit to make the rest of their index from.
+std::string DeriveLayout(const IndexView& in, Offsets& at);
+
+// Makes each game's bit boards, window boards, window groups, position
+// keys and checksums from its stream, as many games at once as `threads`
+// (`at` from DeriveLayout()).
+void DeriveIndex(const IndexView& in, const Offsets& at, const Derived& out, int threads);
 
 // The checksum of all the checksums of an index.
 int IndexChecksum(const IndexView& index);

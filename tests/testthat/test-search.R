@@ -368,9 +368,19 @@ test_that("an index's game table is game_info()'s, and its keys are sorted pairs
   parts <- c("games", "key", "key_game", "check_keys", "checksum", "changes", "count")
   joined <- c(game_index(many), index)
   expect_identical(unclass(joined)[parts], unclass(game_index(c(many, files)))[parts])
+  # Made from the streams on one thread or several (tasks of 64 games).
+  on_threads <- function(n, expr) {
+    old <- options(ishikor.threads = n)
+    on.exit(options(old))
+    expr
+  }
+  alone <- on_threads(1L, game_index(c(many, files)))
+  expect_identical(unclass(on_threads(3L, game_index(c(many, files)))), unclass(alone))
+  expect_identical(unclass(game_index(c(many, files))), unclass(alone))
   old <- future::plan(future::multisession, workers = 2)
   on.exit(future::plan(old), add = TRUE)
   expect_identical(unclass(game_index(files)), unclass(index))
+  expect_identical(unclass(game_index(c(many, files))), unclass(alone))
 })
 
 test_that("the keys of positions are sorted beside their games as unsigned numbers, each pair once; parts join", {
@@ -383,16 +393,41 @@ test_that("the keys of positions are sorted beside their games as unsigned numbe
     list(key(3000), in_order),                                # a fresh index
     list(key(3000), sample(in_order)),                        # games out of order
     list(key(3000), sample(c(0L, 255L, 256L, 65536L, 16777216L, 2147483647L), 3000, TRUE)),
-    list(rep(c(3L, -3L), 5000), rep(0:1, each = 5000)))      # blocks of checksums
+    list(rep(c(3L, -3L), 5000), rep(0:1, each = 5000)),      # blocks of checksums
+    # Enough pairs to be sorted on threads: keys of every top byte and
+    # runs of one top byte, repeated pairs, games in order and not.
+    list(key(200000), sort(sample.int(5000, 200000, TRUE)) - 1L),
+    list(c(key(90000), rep(0x01020304L, 30000), rep(-0x01020304L, 30000)),
+         sort(sample.int(30, 150000, TRUE)) - 1L),
+    list(key(150000), sample.int(100, 150000, TRUE) - 1L))
   for (case in cases) {
     k <- case[[1]]
     g <- case[[2]]
     o <- order(k + ifelse(k < 0L, 2^32, 0), g)
     keep <- o[!duplicated(paste(k, g)[o])]
-    got <- native("index_keys", k, g)
-    expect_identical(got$key, k[keep])
-    expect_identical(got$key_game, g[keep])
-    expect_length(got$check_keys, ceiling(length(keep) / 4096))
+    for (threads in c(1L, 4L)) {
+      got <- native("index_keys", k, g, threads)
+      expect_identical(got$key, k[keep])
+      expect_identical(got$key_game, g[keep])
+      expect_length(got$check_keys, ceiling(length(keep) / 4096))
+      if (threads == 1L) first <- got else expect_identical(got, first)
+    }
+  }
+  # The rest of an index is made only from streams that fit their games.
+  index <- game_index(generated)
+  streams <- list(index$games$size, index$count, index$indexed, index$changes, 2L)
+  made <- do.call(native, c("index_derive", streams))
+  expect_identical(made, unclass(index)[names(made)])
+  misfits <- list(
+    list(function(s) { s[[3]][1] <- s[[3]][1] + 1L; s }, "move count of game 1 does not match"),
+    list(function(s) { s[[3]][2] <- -1L; s }, "move count of game 2 is negative"),
+    list(function(s) { s[[4]] <- s[[4]][-1]; s }, "does not have the length"),
+    list(function(s) { s[[2]][1] <- -2L; s }, "stream length of game 1 is negative"),
+    list(function(s) { s[[1]][1] <- 53L; s }, "size of game 1 is not a board size"),
+    list(function(s) { s[[1]][1] <- NA; s }, "size of game 1 is not a board size"))
+  for (m in misfits) expect_match(do.call(native, c("index_derive", m[[1]](streams))), m[[2]])
+  for (bad in list(list(1.5, 1L, 1L, 1L, 1L), list(1L, 1:2, 1L, 1L, 1L))) {
+    expect_error(do.call(native, c("index_derive", bad)), "expecting")
   }
   # Parts of indexes joined: in order, NULL parts passed over, games counted on.
   expect_identical(native("join_parts", list(as.raw(1:2), NULL, as.raw(9)), raw(), NULL),
