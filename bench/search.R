@@ -31,24 +31,34 @@ seconds <- function(expr) {
 }
 median_of <- function(f) stats::median(vapply(seq_len(reps), function(i) seconds(f()), 0))
 
-# Building, on one core, beside moves() over the same files.
+# Building, on one core, beside moves() over the same files. The session
+# derives most of an index from the games' streams on a few threads: one
+# core means one thread too (ishikor.threads = 1).
+one_thread <- function(f) function() {
+  old <- options(ishikor.threads = 1L)
+  on.exit(options(old))
+  f()
+}
 sample_files <- files[seq_len(min(length(files), 5000L))]
 t_moves <- median_of(function() suppressWarnings(moves(sample_files, progress = FALSE)))
-t_index <- median_of(function() suppressWarnings(game_index(sample_files, progress = FALSE)))
+t_index <- median_of(one_thread(function() suppressWarnings(game_index(sample_files, progress = FALSE))))
 say(sprintf("game_index(): %.0f records/s, %.2f x the time of moves() (%d files)",
             length(sample_files) / t_index, t_index / t_moves, length(sample_files)))
 # On 8 workers of a multisession plan against one core, over 20,000 files
 # (the workers started before the clock, as in the scaling runs).
 par_files <- files[seq_len(min(length(files), 20000L))]
-t_one <- median_of(function() suppressWarnings(game_index(par_files, progress = FALSE)))
+t_one <- median_of(one_thread(function() suppressWarnings(game_index(par_files, progress = FALSE))))
 if (nzchar(Sys.getenv("BENCH_NODELAY"))) options(socketOptions = "no-delay")
 future::plan(future::multisession, workers = 8L)
 invisible(future::value(lapply(1:8, function(i) future::future(
   suppressPackageStartupMessages(requireNamespace("ishikor")), seed = NULL))))
 t_eight <- median_of(function() suppressWarnings(game_index(par_files, progress = FALSE)))
+t_eight_one <- median_of(one_thread(function() suppressWarnings(game_index(par_files, progress = FALSE))))
 future::plan(future::sequential)
 say(sprintf("game_index() on 8 workers: %.0f records/s, %.2f x one core (%.0f records/s; %d files)",
             length(par_files) / t_eight, t_one / t_eight, length(par_files) / t_one, length(par_files)))
+say(sprintf("game_index() on 8 workers, the session on one thread: %.2f x one core",
+            t_one / t_eight_one))
 t_all <- seconds(index <- suppressWarnings(game_index(files, progress = FALSE)))
 moves_total <- sum(index$indexed)
 saved <- tempfile(fileext = ".rds")
