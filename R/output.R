@@ -116,12 +116,18 @@ folder_sink <- function(folder, sources, what, args) {
       }
     } else {
       # A folder holding only parts and no manifest is one whose run stopped
-      # before its manifest was written: its parts are made again, as those
-      # of an unknown call.
+      # before its manifest was written: its parts belong to an unknown call.
+      # They are removed before the manifest is written, so that a run of
+      # this call stopped in its turn cannot take one of them as its own.
       held <- if (dir.exists(dir)) list.files(dir, all.files = TRUE, no.. = TRUE)
       if (!all(grepl("^(part-[0-9]{6,}(-notes)?\\.rds|\\.(part-|manifest\\.rds).*\\.tmp)$", held))) {
         stop_ishikor(sprintf("the folder '%s' is not empty and holds no parts of ishikor",
                              folder), "ishikor_argument_error")
+      }
+      if (length(held) && any(file.exists(file.path(dir, held)) &
+                              !suppressWarnings(file.remove(file.path(dir, held))))) {
+        stop_ishikor(sprintf("cannot remove the parts of an unfinished run in '%s'", folder),
+                     "ishikor_write_error")
       }
       dir.create(dir, recursive = TRUE, showWarnings = FALSE)
       if (!dir.exists(dir)) {

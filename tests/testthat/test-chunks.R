@@ -163,6 +163,20 @@ test_that("parts go to a folder, resume where they stopped, and bind back in ord
   writeLines("", file.path(out, ".part-000003.rds.99.tmp"))
   ns$run_chunks(src, size_chunk, output = out, what = "sizes")
   expect_identical(read_parts(out), back)
+  # The same, and this run stops in its turn after its manifest and before
+  # the foreign part's chunk: that part is gone, not taken as done.
+  unlink(file.path(out, c("manifest.rds", parts[-1L])))
+  ns$write_part(list(value = ns$new_frame(list(file = factor("elsewhere"), size = 1L)),
+                     failures = NULL, notes = NULL), list(dir = out), length(parts))
+  stop_at <- function(x, labels, args) {
+    if (src$labels[[length(src$labels)]] %in% labels) stop("stopped")
+    size_chunk(x, labels, args)
+  }
+  expect_error(ns$run_chunks(src, stop_at, output = out, what = "sizes"))
+  expect_true(file.exists(file.path(out, "manifest.rds")))
+  expect_false(file.exists(file.path(out, parts[length(parts)])))
+  ns$run_chunks(src, size_chunk, output = out, what = "sizes")
+  expect_identical(read_parts(out), back)
 })
 
 test_that("a folder begun with other chunks of the same files resumes with its own chunks", {
