@@ -268,7 +268,7 @@ void Unmap(R_allocator_t*, void* p) {
 SEXP BigVector(int type, R_xlen_t n, int threads) {
 #if defined(__linux__)
   const std::size_t width = type == REALSXP ? sizeof(double) : type == STRSXP ? sizeof(SEXP) : sizeof(int);
-  if (static_cast<std::size_t>(n) * width >= (std::size_t{8} << 20)) {
+  if (static_cast<std::size_t>(n) * width >= (std::size_t{1} << 20)) {
     std::size_t fault = type == STRSXP && threads > 1 ? static_cast<std::size_t>(threads) : 0;
     R_allocator_t allocator{MapFaulted, Unmap, nullptr, &fault};
     return Rf_allocVector3(static_cast<SEXPTYPE>(type), n, &allocator);
