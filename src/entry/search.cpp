@@ -227,7 +227,8 @@ namespace {
 // columns, and R writes every element of a new column of strings on the
 // calling thread. (Huge pages were tried: on this kind of virtual machine
 // their first touch costs several times more.) Elsewhere, or smaller, as R
-// allocates.
+// allocates. R frees such a vector through Unmap(), so the library is never
+// unloaded while R runs (the package does not unload it).
 #if defined(__linux__)
 // In front of what is handed to R: the mapping's length.
 struct Mapped {
@@ -393,6 +394,7 @@ RcppExport SEXP ishikor_find_pattern(SEXP index, SEXP cells, SEXP width, SEXP he
     auto done = [&](std::size_t b) {
       if (readers[b].fetch_sub(1) == 1) std::vector<H::Row>().swap(hits.blocks[b]);
     };
+    const SEXP* point_names = STRING_PTR_RO(points);
     auto strings = [&]() {
       for (std::size_t b = 0; b < nb; ++b) {
         R_xlen_t i = first[b];
@@ -411,7 +413,7 @@ RcppExport SEXP ishikor_find_pattern(SEXP index, SEXP cells, SEXP width, SEXP he
             const R_xlen_t at = ((view.size[g] - 1) * static_cast<R_xlen_t>(search::kMaxSize) + H::NextX(h.next) - 1) *
                                     search::kMaxSize +
                                 H::NextY(h.next) - 1;
-            SET_STRING_ELT(next_point, i, at >= 0 && at < kPoints ? STRING_ELT(points, at) : NA_STRING);
+            SET_STRING_ELT(next_point, i, at >= 0 && at < kPoints ? point_names[at] : NA_STRING);
           }
           ++i;
         }
