@@ -449,7 +449,11 @@ RcppExport SEXP ishikor_find_pattern(SEXP index, SEXP cells, SEXP width, SEXP he
       }
       done(b);
     };
-    ishikor::ShareOutBeside(nb, static_cast<std::size_t>(query_threads), strings, block_numbers);
+    // A thread more for every 65,536 rows: starting threads costs more than
+    // filling a few rows.
+    const auto fill_threads = std::min<std::size_t>(static_cast<std::size_t>(query_threads),
+                                                    1 + static_cast<std::size_t>(n >> 16));
+    ishikor::ShareOutBeside(nb, fill_threads, strings, block_numbers);
     UNPROTECT(2);
     return out.Make();
   });

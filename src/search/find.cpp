@@ -571,8 +571,10 @@ void Candidates(const Plan& plan, int size, const unsigned char* windows, std::s
   out.clear();
   pass.assign(count, 0);
   if (seen.size() < plan.placements.size()) seen.assign(plan.placements.size(), 0);
-  // Per variant and row offset, the column offsets some window let through.
-  found.assign(plan.shapes.size() * static_cast<std::size_t>(size + kLanes), 0);
+  // Per variant and row offset, the column offsets some window let through
+  // (all clear before and after: the rows of `passed` cleared at the end).
+  const auto stride = static_cast<std::size_t>(size + kLanes);
+  if (found.size() < plan.shapes.size() * stride) found.assign(plan.shapes.size() * stride, 0);
   const std::size_t bytes = WindowBytes(size);
   for (const Passed& p : passed) {
     if (OneLane(p.mask)) {
@@ -580,6 +582,9 @@ void Candidates(const Plan& plan, int size, const unsigned char* windows, std::s
     } else {
       WindowRows<Lanes>(plan, size, windows, bytes, p, out, pass, seen, found.data());
     }
+  }
+  for (const Passed& p : passed) {
+    std::fill_n(found.data() + static_cast<std::size_t>(p.variant) * stride + p.oy, kLanes, 0);
   }
   // In placement order: by a walk over the marks when they are many (a
   // pattern that finds much keeps most placements), else sorted.
