@@ -2,9 +2,19 @@
 // index built from games over chunks, and the queries over an index given
 // back as its parts.
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <vector>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
+
+#include <R_ext/Rallocators.h>
 
 #include "core/memory.h"
 #include "core/parallel.h"
@@ -14,6 +24,8 @@
 #include "entry/tables.h"
 #include "entry/values.h"
 #include "ishikor.h"
+
+#include "core/parallel.h"
 
 #include "record/record.h"
 #include "search/search.h"
@@ -273,6 +285,67 @@ RcppExport SEXP ishikor_index_checksum(SEXP index) {
   });
 }
 
+namespace {
+
+// Vectors of many megabytes (the columns of a query's hits) are mapped
+// apart and their pages faulted in on several threads before R gets them:
+// the first touch of fresh pages costs more than the filling of the
+// columns, and R writes every element of a new column of strings on the
+// calling thread. (Huge pages were tried: on this kind of virtual machine
+// their first touch costs several times more.) Elsewhere, or smaller, as R
+// allocates. R frees such a vector through Unmap(), so the library is never
+// unloaded while R runs (the package does not unload it).
+#if defined(__linux__)
+// In front of what is handed to R: the mapping's length.
+struct Mapped {
+  std::size_t length;
+  std::size_t pad[3];
+};
+// allocator->data: the threads to fault the pages in on (0: left to the
+// first writes).
+void* MapFaulted(R_allocator_t* allocator, std::size_t size) {
+  const std::size_t length = size + sizeof(Mapped);
+  void* base = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (base == MAP_FAILED) return nullptr;
+  const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  constexpr std::size_t kSpan = std::size_t{16} << 20;
+  auto* bytes = static_cast<unsigned char*>(base);
+  const std::size_t threads = *static_cast<const std::size_t*>(allocator->data);
+  if (threads) ishikor::ShareOut((length + kSpan - 1) / kSpan, threads, [&](std::size_t k) {
+    const std::size_t from = k * kSpan, to = std::min(length, from + kSpan);
+#if defined(MADV_POPULATE_WRITE)
+    if (madvise(bytes + from, to - from, MADV_POPULATE_WRITE) == 0) return;
+#endif
+    for (std::size_t at = from; at < to; at += page) bytes[at] = 0;
+  });
+  auto* head = static_cast<Mapped*>(base);
+  head->length = length;
+  return head + 1;
+}
+void Unmap(R_allocator_t*, void* p) {
+  Mapped* head = static_cast<Mapped*>(p) - 1;
+  munmap(head, head->length);
+}
+#endif
+
+// A vector of n elements of `type`; when it is big, mapped apart, and a
+// vector of strings (which R fills on this thread) faulted in on up to
+// `threads` threads first; the others are faulted in by the threads that
+// fill them.
+SEXP BigVector(int type, R_xlen_t n, int threads) {
+#if defined(__linux__)
+  const std::size_t width = type == REALSXP ? sizeof(double) : type == STRSXP ? sizeof(SEXP) : sizeof(int);
+  if (static_cast<std::size_t>(n) * width >= (std::size_t{1} << 20)) {
+    std::size_t fault = type == STRSXP && threads > 1 ? static_cast<std::size_t>(threads) : 0;
+    R_allocator_t allocator{MapFaulted, Unmap, nullptr, &fault};
+    return Rf_allocVector3(static_cast<SEXPTYPE>(type), n, &allocator);
+  }
+#endif
+  return Rf_allocVector(static_cast<SEXPTYPE>(type), n);
+}
+
+}  // namespace
+
 // The hits of a pattern (cells: integer codes of the states each allows,
 // row-major) over an index (its parts as a list), as the columns of
 // find_pattern()'s table: file, game, date and winner taken from the
@@ -319,15 +392,15 @@ RcppExport SEXP ishikor_find_pattern(SEXP index, SEXP cells, SEXP width, SEXP he
     }
     search::Hits hits;
     const int threads_given = Rf_asInteger(threads);
-    const std::string wrong =
-        search::FindPattern(view, pattern, hits, threads_given == NA_INTEGER ? 1 : std::max(1, threads_given));
+    const int query_threads = threads_given == NA_INTEGER ? 1 : std::max(1, threads_given);
+    const std::string wrong = search::FindPattern(view, pattern, hits, query_threads);
     if (!wrong.empty()) return Rf_mkString(wrong.c_str());
     using H = search::Hits;
     const auto n = static_cast<R_xlen_t>(hits.size());
     entry::List out;
     // A column of n rows (of the type and attributes of `like`, when given).
     auto column = [&](const char* name, int type, SEXP like = R_NilValue) {
-      SEXP v = PROTECT(Rf_allocVector(type, n));
+      SEXP v = PROTECT(BigVector(type, n, query_threads));
       if (like != R_NilValue) Rf_copyMostAttrib(like, v);
       out.Add(name, v);
       UNPROTECT(1);
@@ -362,19 +435,67 @@ RcppExport SEXP ishikor_find_pattern(SEXP index, SEXP cells, SEXP width, SEXP he
     SEXP colour[2] = {Rf_mkChar("B"), Rf_mkChar("W")};
     PROTECT(colour[0]);
     PROTECT(colour[1]);
-    // The rows block by block, each block let go once read.
-    R_xlen_t i = 0;
-    for (std::vector<H::Row>& block : hits.blocks) {
-      for (const H::Row& h : block) {
-        const auto g = static_cast<R_xlen_t>(h.game);
-        for (int k = 0; k < 4; ++k) {
-          SEXP to = taken_columns[k];
-          if (to == R_NilValue) continue;
-          switch (TYPEOF(to)) {
-            case INTSXP: INTEGER(to)[i] = INTEGER(from[k])[g]; break;
-            case LGLSXP: LOGICAL(to)[i] = LOGICAL(from[k])[g]; break;
-            case REALSXP: REAL(to)[i] = REAL(from[k])[g]; break;
-            default: SET_STRING_ELT(to, i, STRING_ELT(from[k], g)); break;
+    // The columns of numbers are filled block by block on the query's
+    // threads, through pointers taken here; those of strings (SET_STRING_ELT)
+    // on this thread meanwhile. A block is let go once both have read it.
+    struct Taken {
+      int type;
+      const void* from;
+      void* to;
+    } numbers[4];
+    int kept_numbers = 0;
+    for (int k = 0; k < 4; ++k) {
+      SEXP to = taken_columns[k];
+      if (to == R_NilValue || TYPEOF(to) == STRSXP) continue;
+      const int type = TYPEOF(to);
+      numbers[kept_numbers++] = type == REALSXP ? Taken{type, REAL(from[k]), REAL(to)}
+                                : type == LGLSXP ? Taken{type, LOGICAL(from[k]), LOGICAL(to)}
+                                                 : Taken{type, INTEGER(from[k]), INTEGER(to)};
+    }
+    const std::size_t nb = hits.blocks.size();
+    std::vector<R_xlen_t> first(nb + 1, 0);
+    for (std::size_t b = 0; b < nb; ++b) first[b + 1] = first[b] + static_cast<R_xlen_t>(hits.blocks[b].size());
+    std::unique_ptr<std::atomic<int>[]> readers(new std::atomic<int>[nb]);
+    for (std::size_t b = 0; b < nb; ++b) readers[b].store(2);
+    auto done = [&](std::size_t b) {
+      if (readers[b].fetch_sub(1) == 1) std::vector<H::Row>().swap(hits.blocks[b]);
+    };
+    const SEXP* point_names = STRING_PTR_RO(points);
+    auto strings = [&]() {
+      for (std::size_t b = 0; b < nb; ++b) {
+        R_xlen_t i = first[b];
+        for (const H::Row& h : hits.blocks[b]) {
+          const auto g = static_cast<R_xlen_t>(h.game);
+          for (int k = 0; k < 4; ++k) {
+            SEXP to = taken_columns[k];
+            if (to != R_NilValue && TYPEOF(to) == STRSXP) SET_STRING_ELT(to, i, STRING_ELT(from[k], g));
+          }
+          if (h.next_move == 0) {
+            SET_STRING_ELT(next_color, i, NA_STRING);
+            SET_STRING_ELT(next_point, i, NA_STRING);
+          } else {
+            const int colour_of = H::Colour(h.next);
+            SET_STRING_ELT(next_color, i, colour_of == 1 || colour_of == 2 ? colour[colour_of - 1] : NA_STRING);
+            const R_xlen_t at = ((view.size[g] - 1) * static_cast<R_xlen_t>(search::kMaxSize) + H::NextX(h.next) - 1) *
+                                    search::kMaxSize +
+                                H::NextY(h.next) - 1;
+            SET_STRING_ELT(next_point, i, at >= 0 && at < kPoints ? point_names[at] : NA_STRING);
+          }
+          ++i;
+        }
+        done(b);
+      }
+    };
+    auto block_numbers = [&](std::size_t b) {
+      R_xlen_t i = first[b];
+      for (const H::Row& h : hits.blocks[b]) {
+        const auto g = static_cast<std::size_t>(h.game);
+        for (int k = 0; k < kept_numbers; ++k) {
+          const Taken& t = numbers[k];
+          if (t.type == REALSXP) {
+            static_cast<double*>(t.to)[i] = static_cast<const double*>(t.from)[g];
+          } else {
+            static_cast<int*>(t.to)[i] = static_cast<const int*>(t.from)[g];
           }
         }
         move[i] = h.move;
@@ -385,23 +506,20 @@ RcppExport SEXP ishikor_find_pattern(SEXP index, SEXP cells, SEXP width, SEXP he
         y[i] = H::Y(h.place);
         if (h.next_move == 0) {
           next_move[i] = next_x[i] = next_y[i] = NA_INTEGER;
-          SET_STRING_ELT(next_color, i, NA_STRING);
-          SET_STRING_ELT(next_point, i, NA_STRING);
         } else {
           next_move[i] = h.next_move;
           next_x[i] = H::CellX(h.next);
           next_y[i] = H::CellY(h.next);
-          const int colour_of = H::Colour(h.next);
-          SET_STRING_ELT(next_color, i, colour_of == 1 || colour_of == 2 ? colour[colour_of - 1] : NA_STRING);
-          const R_xlen_t at = ((view.size[g] - 1) * static_cast<R_xlen_t>(search::kMaxSize) + H::NextX(h.next) - 1) *
-                                  search::kMaxSize +
-                              H::NextY(h.next) - 1;
-          SET_STRING_ELT(next_point, i, at >= 0 && at < kPoints ? STRING_ELT(points, at) : NA_STRING);
         }
         ++i;
       }
-      std::vector<H::Row>().swap(block);
-    }
+      done(b);
+    };
+    // A thread more for every 65,536 rows: starting threads costs more than
+    // filling a few rows.
+    const auto fill_threads = std::min<std::size_t>(static_cast<std::size_t>(query_threads),
+                                                    1 + static_cast<std::size_t>(n >> 16));
+    ishikor::ShareOutBeside(nb, fill_threads, strings, block_numbers);
     UNPROTECT(2);
     return out.Make();
   });

@@ -485,10 +485,11 @@ ISHIKOR_LANES void GroupRows(const Plan& plan, const unsigned char* groups, std:
 template <class L>
 ISHIKOR_LANES void WindowRows(const Plan& plan, int size, const unsigned char* windows, std::size_t bytes,
                               const Passed& p, std::vector<int>& out, std::vector<char>& pass,
-                              std::vector<char>& seen) {
+                              std::vector<char>& seen, std::uint64_t* found) {
   const bool paired = plan.paired, layout = Paired(size);
   const Shape& shape = plan.shapes[static_cast<std::size_t>(p.variant)];
   const int lanes = sizeof(L) / 8;
+  std::uint64_t* rows = found + static_cast<std::size_t>(p.variant) * static_cast<std::size_t>(size + kLanes) + p.oy;
   for (std::size_t w = p.first; w < p.last; ++w) {
     L n;
     Load(n, p.mask);
@@ -498,7 +499,10 @@ ISHIKOR_LANES void WindowRows(const Plan& plan, int size, const unsigned char* w
     }
     pass[w] = 1;
     for (int k = 0; k < lanes; ++k) {
-      for (std::uint64_t bits = Lane(n, k); bits; bits &= bits - 1) {
+      // Only the offsets no window of the game let through before.
+      const std::uint64_t all = Lane(n, k), fresh = all & ~rows[k];
+      rows[k] |= all;
+      for (std::uint64_t bits = fresh; bits; bits &= bits - 1) {
         int bit = __builtin_ctzll(bits);
         int v = p.variant;
         if (paired && bit >= 32) {
@@ -563,17 +567,24 @@ __attribute__((target_clones("avx2", "default")))
 #endif
 void Candidates(const Plan& plan, int size, const unsigned char* windows, std::size_t count,
                 const std::vector<Passed>& passed, std::vector<int>& out, std::vector<char>& pass,
-                std::vector<char>& seen) {
+                std::vector<char>& seen, std::vector<std::uint64_t>& found) {
   out.clear();
   pass.assign(count, 0);
   if (seen.size() < plan.placements.size()) seen.assign(plan.placements.size(), 0);
+  // Per variant and row offset, the column offsets some window let through
+  // (all clear before and after: the rows of `passed` cleared at the end).
+  const auto stride = static_cast<std::size_t>(size + kLanes);
+  if (found.size() < plan.shapes.size() * stride) found.assign(plan.shapes.size() * stride, 0);
   const std::size_t bytes = WindowBytes(size);
   for (const Passed& p : passed) {
     if (OneLane(p.mask)) {
-      WindowRows<std::uint64_t>(plan, size, windows, bytes, p, out, pass, seen);
+      WindowRows<std::uint64_t>(plan, size, windows, bytes, p, out, pass, seen, found.data());
     } else {
-      WindowRows<Lanes>(plan, size, windows, bytes, p, out, pass, seen);
+      WindowRows<Lanes>(plan, size, windows, bytes, p, out, pass, seen, found.data());
     }
+  }
+  for (const Passed& p : passed) {
+    std::fill_n(found.data() + static_cast<std::size_t>(p.variant) * stride + p.oy, kLanes, 0);
   }
   // In placement order: by a walk over the marks when they are many (a
   // pattern that finds much keeps most placements), else sorted.
@@ -990,6 +1001,7 @@ struct Searcher {
   std::vector<Passed> passed;
   std::vector<int> candidates;
   std::vector<char> pass, seen;  // seen: per placement, while candidates are gathered
+  std::vector<std::uint64_t> found;  // per variant and row offset, while candidates are gathered
   Replay replay;
   std::vector<std::size_t> probed, through;
 
@@ -1045,7 +1057,7 @@ struct Searcher {
         }
         windows = Padded(index.windows, at.windows[g], at.windows[g + 1], index.windows_length, copy_windows);
       }
-      Candidates(plan, size, windows, count, passed, candidates, pass, seen);
+      Candidates(plan, size, windows, count, passed, candidates, pass, seen, found);
       if (candidates.empty()) continue;
       if (!StreamIntact(index, g, at)) {
         block.wrong = "the change stream of " + name(g) + " does not match its checksum";

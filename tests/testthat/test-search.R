@@ -204,6 +204,34 @@ test_that("a query on several threads gives the hits and the faults of one threa
   options(ishikor.threads = NULL)
 })
 
+test_that("a query of hundreds of thousands of hits fills its columns alike on any number of threads", {
+  # 16 copies of the 324 games: each hit of the games indexed alone, 16
+  # times, in a table of columns big enough to be mapped apart and filled
+  # block by block on the threads (the strings on the calling one).
+  many <- game_index(many_games$many)
+  huge <- do.call(c, rep(list(many), 16))
+  on <- function(index, threads, p, colors) {
+    old <- options(ishikor.threads = threads)
+    on.exit(options(old))
+    find_pattern(index, p, colors = colors)
+  }
+  columns <- function(hits) {
+    hits <- as.list(hits)
+    attributes(hits) <- list(names = names(hits))
+    hits
+  }
+  for (case in list(list(c("*.*"), "center", "both"), list(c("*.", ".*"), "center", "fixed"))) {
+    p <- board_pattern(case[[1]], case[[2]])
+    alone <- columns(on(many, 1L, p, case[[3]]))
+    want <- lapply(alone, function(column) if (is.null(column)) NULL else rep(column, 16))
+    for (threads in c(1L, 3L, 8L)) {
+      got <- on(huge, threads, p, case[[3]])
+      expect_gt(nrow(got), 300000L)
+      expect_identical(columns(got), want, info = paste(threads, "threads,", case[[1]][1]))
+    }
+  }
+})
+
 # Games of one size in a row, then one of another size and the first size
 # again: the replay keeps its tables from game to game while the size and
 # the candidates stay, and replays every placement where most are
