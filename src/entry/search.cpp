@@ -293,8 +293,8 @@ namespace {
 // columns, and R writes every element of a new column of strings on the
 // calling thread. (Huge pages were tried: on this kind of virtual machine
 // their first touch costs several times more.) Elsewhere, or smaller, as R
-// allocates. R frees such a vector through Unmap(), so the library is never
-// unloaded while R runs (the package does not unload it).
+// allocates. R frees such a vector through Unmap(), so the library is linked
+// to stay loaded (see Makevars), even when R is asked to unload it.
 #if defined(__linux__)
 // In front of what is handed to R: the mapping's length.
 struct Mapped {

@@ -230,6 +230,21 @@ test_that("a query of hundreds of thousands of hits fills its columns alike on a
       expect_identical(columns(got), want, info = paste(threads, "threads,", case[[1]][1]))
     }
   }
+  # Such columns are freed by the library's own code: a table that outlives
+  # the library's unloading is freed without a crash (the library stays).
+  script <- tempfile(fileext = ".R")
+  on.exit(unlink(script), add = TRUE)
+  writeLines(c(sprintf(".libPaths(%s)", paste(deparse(.libPaths()), collapse = "")),
+               "suppressPackageStartupMessages(library(ishikor))",
+               sprintf("index <- game_index(%s)", deparse(many_games$many)),
+               "hits <- find_pattern(do.call(c, rep(list(index), 16)), board_pattern('*.*', 'center'))",
+               "cat(nrow(hits) > 300000, '\\n')",
+               "dyn.unload(getLoadedDLLs()[['ishikor']][['path']])",
+               "rm(hits); invisible(gc()); invisible(gc())",
+               "cat('freed\\n')"), script)
+  said <- suppressWarnings(system2(file.path(R.home("bin"), "Rscript"), script,
+                                   stdout = TRUE, stderr = TRUE))
+  expect_identical(trimws(said), c("TRUE", "freed"))
 })
 
 # Games of one size in a row, then one of another size and the first size
