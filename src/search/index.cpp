@@ -477,12 +477,14 @@ std::string GameLayout(const IndexView& index, Offsets& at) {
   at.windows.assign(index.games + 1, 0);
   at.groups.assign(index.games + 1, 0);
   at.keys.assign(index.games + 1, 0);
+  // The game's number is written only into a message (a query checks the
+  // layout of every game each time).
+  auto game = [](std::size_t g) { return std::to_string(g + 1); };
   for (std::size_t g = 0; g < index.games; ++g) {
     const int size = index.size[g];
-    const std::string game = std::to_string(g + 1);
-    if (size < 1 || size > kMaxSize) return "the size of game " + game + " is not a board size";
-    if (index.count[g] < 0) return "the stream length of game " + game + " is negative";
-    if (index.moves[g] < 0) return "the move count of game " + game + " is negative";
+    if (size < 1 || size > kMaxSize) return "the size of game " + game(g) + " is not a board size";
+    if (index.count[g] < 0) return "the stream length of game " + game(g) + " is negative";
+    if (index.moves[g] < 0) return "the move count of game " + game(g) + " is negative";
     at.stream[g + 1] = at.stream[g] + static_cast<std::size_t>(index.count[g]);
     at.boards[g + 1] = at.boards[g] + BoardBytes(size);
     at.windows[g + 1] = at.windows[g] + Windows(index.moves[g]) * WindowBytes(size);
@@ -515,16 +517,16 @@ std::string CheckIndex(const IndexView& index, bool all, Offsets& at) {
   }
   if (!all) return std::string();
   for (std::size_t g = 0; g < index.games; ++g) {
-    const std::string game = std::to_string(g + 1);
-    if (!BoardsIntact(index, g, at)) return "the bit boards of game " + game + " do not match their checksum";
+    auto game = [g] { return std::to_string(g + 1); };
+    if (!BoardsIntact(index, g, at)) return "the bit boards of game " + game() + " do not match their checksum";
     if (!WindowsIntact(index, g, at)) {
-      return "the window boards of game " + game + " do not match their checksum";
+      return "the window boards of game " + game() + " do not match their checksum";
     }
     if (!GroupsIntact(index, g, at)) {
-      return "the window groups of game " + game + " do not match their checksum";
+      return "the window groups of game " + game() + " do not match their checksum";
     }
     if (!StreamIntact(index, g, at)) {
-      return "the change stream of game " + game + " does not match its checksum";
+      return "the change stream of game " + game() + " does not match its checksum";
     }
   }
   for (std::size_t b = 0; b < index.key_blocks; ++b) {
