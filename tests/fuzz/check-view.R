@@ -26,15 +26,12 @@ OUTCOME_CHECKS$view_data <- function(args, outcome) {
   if (any(lengths != n)) return("per-node arrays of other lengths than the nodes")
   p <- as.integer(d$parent)
   if (p[1] != -1 || any(p[-1] < 0 | p[-1] >= n)) return("a parent that is no node")
-  depth <- rep(NA_integer_, n)
-  depth[1] <- 0L
-  for (i in seq_len(n)) {   # bounded: a tree is done after n rounds
-    up <- depth[pmax(p, 0L) + 1L]
-    todo <- is.na(depth) & !is.na(up)
-    if (!any(todo)) break
-    depth[todo] <- up[todo] + 1L
-  }
-  if (anyNA(depth)) return("nodes the root does not reach")
+  # The root reaches every node when each node's far ancestor is the root:
+  # ancestors by doubling (the root its own parent), log2(n) rounds, so that
+  # a chain of a million nodes takes twenty, not a million.
+  up <- c(1L, p[-1] + 1L)
+  for (i in seq_len(ceiling(log2(n)) + 1L)) up <- up[up]
+  if (any(up != 1L)) return("nodes the root does not reach")
   game <- args[[1]]
   faults <- as.character(unlist(d$fault_message))
   cannot <- any(startsWith(faults, "the game cannot be shown") |
