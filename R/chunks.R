@@ -270,24 +270,27 @@ stream_chunks <- function(sources, chunks, todo, fn, args, out, workers, collect
 # Parts written to the folder `out` by the workers: one future a worker
 # (`workers` at most) for the whole call, so that no worker waits for a
 # future of its own more than once. The chunks `todo` are shared out in
-# runs of about as many bytes each, one a future; a future does its own
-# run in order, then takes from the ends of the runs of the futures 1, 2,
-# 4, 8, ... on from it what they have not begun, so that a worker done
-# early helps one that is slow (on a machine whose cores are shared) and
-# all end within a chunk or so of each other, while each future carries
-# the paths of a few runs, not of all. A chunk is taken by creating its claim (claim_name(), beside
-# the parts) where no other has, so that each is done once; the claims go
-# once every future has ended (and those of a run stopped, before this one
-# starts). Each part (or the condition that ended its chunk) goes to
-# `collect(k, part)`; meanwhile `count(k)` is told of the parts seen
-# written, for the progress. A chunk neither done nor written when the
-# futures end (its worker lost) is collected as the condition that ended
-# its future. `on_start()` is called once the futures are out.
+# runs of about as many bytes each, one a future, which carries the paths
+# of its own run; the paths of every chunk are written once beside the
+# parts (chunks_name()). A future does its own run in order, then takes
+# from the ends of the other runs, the next future's first, what no one
+# has begun, so that a worker done early helps one that is slow (on a
+# machine whose cores are shared, or one lost) and all end within a chunk
+# of each other. A chunk is taken by creating its claim (claim_name(),
+# beside the parts) where no other has, so that each is done once; the
+# claims and the paths go once every future has ended (and the claims of a
+# run stopped, before this one starts). Each part (or the condition that
+# ended its chunk) goes to `collect(k, part)`; meanwhile `count(k)` is told
+# of the parts seen written, for the progress. A chunk neither done nor
+# written when the futures end (its worker lost) is collected as the
+# condition that ended its future. `on_start()` is called once the
+# futures are out.
 claim_chunks <- function(sources, chunks, todo, fn, args, out, workers, collect, count,
                          on_start = function() NULL) {
   claims <- file.path(out$dir, claim_name(todo))
   unlink(claims)
-  on.exit(unlink(claims), add = TRUE)
+  shared <- file.path(out$dir, chunks_name())
+  on.exit(unlink(c(claims, shared)), add = TRUE)
   if (!length(todo)) return(on_start())
   size <- sources$size
   cost <- if (is.null(size)) as.double(lengths(chunks[todo]))
@@ -295,21 +298,15 @@ claim_chunks <- function(sources, chunks, todo, fn, args, out, workers, collect,
   share <- pmin(workers, floor((cumsum(cost) - cost / 2) / sum(cost) * workers) + 1)
   runs <- unname(split(todo, share))
   n <- length(runs)
-  # The runs a future helps: those 1, 2, 4, 8, ... futures on from its own.
-  apart <- unique(pmin(n - 1L, 2L^(seq_len(max(1L, ceiling(log2(n)))) - 1L)))
-  if (n == 1L) apart <- integer()
-  # Each chunk is packed once, though it travels to up to four futures.
   xs <- vector("list", length(chunks))
   labels <- vector("list", length(chunks))
   launch <- function(i) {
-    ks <- c(runs[[i]], unlist(lapply(runs[(i + apart - 1L) %% n + 1L], rev), use.names = FALSE))
-    new <- ks[vapply(xs[ks], is.null, NA)]
-    if (length(new)) {
-      s <- shipped_chunks(sources, chunks, new)
-      xs[new] <<- s$xs
-      labels[new] <<- s$labels
-    }
-    chunk_future(list(run_claimed, fn, xs[ks], labels[ks], args, ks, out))
+    own <- runs[[i]]
+    s <- shipped_chunks(sources, chunks, own)
+    xs[own] <<- s$xs
+    labels[own] <<- s$labels
+    help <- unlist(lapply(runs[(i + seq_len(n - 1L) - 1L) %% n + 1L], rev), use.names = FALSE)
+    chunk_future(list(run_claimed, fn, s$xs, s$labels, args, own, out, help, shared))
   }
   running <- list()
   lost <- character()
@@ -318,6 +315,8 @@ claim_chunks <- function(sources, chunks, todo, fn, args, out, workers, collect,
     if (inherits(f, "condition")) lost <- c(lost, conditionMessage(f))
     else running[[as.character(i)]] <- f
   }
+  # Without the paths written, each worker does its own run alone.
+  if (n > 1L) try(saveRDS(list(xs = xs, labels = labels), shared, compress = FALSE), silent = TRUE)
   on_start()
   reported <- logical(length(chunks))
   written <- function(k) file.exists(file.path(out$dir, part_name(k)))
@@ -352,6 +351,9 @@ claim_chunks <- function(sources, chunks, todo, fn, args, out, workers, collect,
 # temporary file, as a folder whose run stopped may hold and a new run
 # removes.
 claim_name <- function(k) sprintf(".part-%06d.claim.tmp", as.integer(k))
+# The paths of a call's chunks beside its parts, as its workers read them
+# to help one another (see claim_chunks()), a temporary file alike.
+chunks_name <- function() ".part-chunks.tmp"
 
 # Chunks `ks` as they travel: the paths of each as one raw vector
 # (ship_paths()), their labels only where they are not the paths
@@ -445,22 +447,28 @@ run_batch <- function(fn, xs, labels, args, ks, out, pack = FALSE) {
 }
 
 # The chunks `ks` where the work runs, in order, each one no other future
-# has claimed (see claim_chunks()), its part written to the folder `out`:
+# has claimed (see claim_chunks()), its part written to the folder `out`;
+# then those of `help` not claimed yet, their paths read from the file
+# `shared` (list(xs, labels) by chunk, as shipped_chunks() makes them):
 # list(ks, parts) of those done here, a chunk's part the condition that
 # ended it (its message only) when it failed. A claim that cannot be made
 # at all (not its being there already) does not keep the chunk from being
 # done: two workers writing the same part write the same bytes.
-run_claimed <- function(fn, xs, labels, args, ks, out) {
-  done <- logical(length(ks))
-  parts <- vector("list", length(ks))
-  for (j in seq_along(ks)) {
-    if (isFALSE(claim_file(file.path(out$dir, claim_name(ks[j]))))) next
-    s <- landed_chunk(xs[[j]], labels[[j]])
-    parts[j] <- list(tryCatch(run_part(fn, s$x, s$labels, args, ks[j], out),
-                              error = function(e) simpleError(conditionMessage(e))))
-    done[j] <- TRUE
+run_claimed <- function(fn, xs, labels, args, ks, out, help = integer(), shared = NULL) {
+  done <- integer()
+  parts <- list()
+  take <- function(k, x, l) {
+    if (isFALSE(claim_file(file.path(out$dir, claim_name(k))))) return()
+    s <- landed_chunk(x, l)
+    done[length(done) + 1L] <<- k
+    parts[length(parts) + 1L] <<- list(tryCatch(run_part(fn, s$x, s$labels, args, k, out),
+                                                error = function(e) simpleError(conditionMessage(e))))
   }
-  list(ks = ks[done], parts = parts[done])
+  for (j in seq_along(ks)) take(ks[j], xs[[j]], labels[[j]])
+  help <- help[!file.exists(file.path(out$dir, claim_name(help)))]
+  all <- if (length(help)) tryCatch(readRDS(shared), error = function(e) NULL)
+  for (k in if (is.list(all)) help) take(k, all$xs[[k]], all$labels[[k]])
+  list(ks = done, parts = parts)
 }
 
 # A chunk's paths and labels as shipped_chunks() sent them, as they were

@@ -611,6 +611,30 @@ test_that("a chunk is claimed once: claimed ones are left, claims of a stopped r
   }
 })
 
+test_that("a worker done with its own chunks takes those a slow one has not begun", {
+  dir <- records_folder(40L)
+  src <- ns$as_sources(dir)
+  # 20 chunks of two files: the first run is chunks 1 to 10, the second 11
+  # to 20; the first chunk takes long, the others not.
+  src$size <- rep(2^21, length(src$x))
+  log <- tempfile("by-")
+  dir.create(log)
+  slow_first <- function(x, labels, args) {
+    k <- (match(labels[1L], args$all) + 1L) %/% 2L
+    writeLines(as.character(Sys.getpid()), file.path(args$log, k))
+    size_chunk(x, labels, list(pause = if (k == 1L) 3 else 0.02))
+  }
+  future::plan(future::multisession, workers = 2L)
+  on.exit(future::plan(future::sequential), add = TRUE)
+  out <- tempfile("parts-")
+  ns$run_chunks(src, slow_first, args = list(log = log, all = src$labels), output = out,
+                what = "sizes")
+  by <- vapply(1:20, function(k) readLines(file.path(log, k)), "")
+  expect_true(all(by[2:10] != by[1L]))
+  expect_length(list.files(out, pattern = "^part-[0-9]+\\.rds$"), 20L)
+  expect_length(list.files(out, pattern = "tmp$", all.files = TRUE), 0L)
+})
+
 test_that("a chunk failing on a worker fails alone, counted once, and the same call resumes", {
   dir <- records_folder(40L)
   src <- ns$as_sources(dir)
