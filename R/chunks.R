@@ -295,8 +295,7 @@ claim_chunks <- function(sources, chunks, todo, fn, args, out, workers, collect,
   size <- sources$size
   cost <- if (is.null(size)) as.double(lengths(chunks[todo]))
           else vapply(chunks[todo], function(i) sum(pmax(size[i], 4096, na.rm = TRUE)), 0)
-  share <- pmin(workers, floor((cumsum(cost) - cost / 2) / sum(cost) * workers) + 1)
-  runs <- unname(split(todo, share))
+  runs <- lapply(chunk_runs(cost, workers), function(j) todo[j])
   n <- length(runs)
   xs <- vector("list", length(chunks))
   labels <- vector("list", length(chunks))
@@ -345,6 +344,17 @@ claim_chunks <- function(sources, chunks, todo, fn, args, out, workers, collect,
   why <- if (length(lost)) paste(unique(lost), collapse = "; ")
          else "claimed by another run that did not finish it"
   for (k in missing[!done]) collect(k, simpleError(why))
+}
+
+# The chunks of `cost` (their bytes, in order) cut into runs of about as
+# many bytes each, one a worker (no more runs than chunks, whatever number
+# of workers a plan claims): a list of index vectors.
+chunk_runs <- function(cost, workers) {
+  if (!length(cost)) return(list())
+  workers <- min(workers, length(cost))
+  if (!(sum(cost) > 0)) cost <- rep(1, length(cost))
+  share <- pmin(workers, floor((cumsum(cost) - cost / 2) / sum(cost) * workers) + 1)
+  unname(split(seq_along(cost), share))
 }
 
 # The claim of chunk k in an output folder (see claim_chunks()): a
@@ -494,7 +504,7 @@ bind_tables <- function(tables) {
   if (any(vapply(tables, inherits, NA, "ishikor_wire"))) return(bind_wire(tables))
   if (length(tables) == 1L) return(tables[[1L]])
   first <- tables[[1L]]
-  out <- lapply(names(first), function(column) bind_column(lapply(tables, `[[`, column)))
+  out <- lapply(names(first), function(column) bind_column(lapply(tables, .subset2, column)))
   names(out) <- names(first)
   new_frame(out)
 }

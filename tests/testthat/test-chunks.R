@@ -569,6 +569,21 @@ test_that("parts written by workers that claim their chunks: each chunk once, th
                    unname(tools::md5sum(file.path(one, files))))
 })
 
+test_that("the chunks of an output are cut into runs of about the same bytes, one a worker", {
+  cases <- list(
+    list(cost = rep(4e6, 12), workers = 4, runs = list(1:3, 4:6, 7:9, 10:12)),
+    list(cost = c(8e6, rep(1e6, 8)), workers = 2, runs = list(1L, 2:9)),
+    list(cost = c(rep(4e6, 5), 1e6), workers = 5, runs = list(1L, 2L, 3L, 4L, 5:6)),
+    # A plan that claims more workers than there are chunks: a run each.
+    list(cost = rep(4e6, 3), workers = Inf, runs = list(1L, 2L, 3L)),
+    list(cost = rep(4e6, 3), workers = 1, runs = list(1:3)),
+    list(cost = c(0, 0), workers = 2, runs = list(1L, 2L)),
+    list(cost = numeric(), workers = 8, runs = list()))
+  for (case in cases) {
+    expect_identical(ns$chunk_runs(case$cost, case$workers), case$runs, info = deparse(case$cost))
+  }
+})
+
 test_that("a chunk is claimed once: claimed ones are left, claims of a stopped run removed", {
   out <- tempfile("claims-")
   dir.create(out)
