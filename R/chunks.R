@@ -113,9 +113,24 @@ run_chunks <- function(sources, fn, args = list(), progress = FALSE,
   todo <- if (is.null(sink)) seq_along(chunks) else sink$start(chunks)
   steps <- sum(lengths(chunks[todo]))
   run <- function() {
-    p <- progressr::progressor(steps = max(1L, steps))
+    # Progress is signalled to progressr's handlers: none listen before its
+    # namespace is loaded (a few milliseconds the call does not need).
+    p <- if (progress || isNamespaceLoaded("progressr")) {
+      progressr::progressor(steps = max(1L, steps))
+    } else {
+      function(...) invisible()
+    }
     parts <- vector("list", length(chunks))
     broken <- character()
+    # Each chunk is counted once, when its part arrives or is seen written.
+    counted <- logical(length(chunks))
+    count <- function(k) {
+      k <- k[!counted[k]]
+      if (length(k)) {
+        counted[k] <<- TRUE
+        p(amount = sum(lengths(chunks[k])))
+      }
+    }
     collect <- function(k, part) {
       if (inherits(part, "condition")) {
         broken[[as.character(k)]] <<- conditionMessage(part)
@@ -123,22 +138,25 @@ run_chunks <- function(sources, fn, args = list(), progress = FALSE,
         if (!is.null(sink)) part <- sink$add(k, part)
         parts[[k]] <<- part
       }
-      p(amount = length(chunks[[k]]))
+      count(k)
     }
     out <- if (is.null(sink)) NULL else sink$out
-    if (workers > 1L) {
-      # Tables the session binds come back packed; those written to an
-      # output or handed to a database sink as they are. A future costs
-      # its worker tens of milliseconds before it starts (on
-      # a multisession plan, the session's socket waits for the worker's
-      # acknowledgement of the call's first bytes): a result coming to
-      # memory takes one future a worker (its one chunk, see
-      # plan_chunks()); parts written to a folder, which take longer, go
-      # in batches that shrink as the chunks left do (see stream_chunks()),
-      # so that a worker done early takes more and all end close together.
+    if (workers > 1L && !is.null(out)) {
+      # Parts written to a folder by the workers themselves: one future a
+      # worker for the whole call, each taking the chunks no other has
+      # taken (see claim_chunks()), for a future costs its worker tens of
+      # milliseconds before it starts (on a multisession plan, the
+      # session's socket waits for the worker's acknowledgement of the
+      # call's first bytes).
+      claim_chunks(sources, chunks, todo, fn, args, out, workers, collect, count,
+                   on_start = function() commit(sink))
+    } else if (workers > 1L) {
+      # Tables the session binds come back packed; those handed to a
+      # database sink as they are, one chunk a future, for they come back
+      # to the session one by one. A result coming to memory takes one
+      # future a worker (its one chunk, see plan_chunks()).
       stream_chunks(sources, chunks, todo, fn, args, out, workers, collect,
-                    per_future = if (!is.null(sink) && is.null(out)) 1L
-                                 else if (is.null(sink)) max(1L, ceiling(length(todo) / workers)),
+                    per_future = if (is.null(sink)) max(1L, ceiling(length(todo) / workers)) else 1L,
                     pack = is.null(sink) && identical(bind, bind_tables),
                     on_start = function() commit(sink))
     } else {
@@ -199,43 +217,19 @@ run_part <- function(fn, x, labels, args, k, out = NULL) {
 }
 
 # Runs the chunks `todo` as futures, handing each part (or the condition
-# that ended its chunk) to `collect(k, part)` as it arrives. A future costs
-# the session some milliseconds whatever it does (on a multisession plan a
-# round trip to its worker before the call goes), more when the session
-# shares the cores with busy workers, so the chunks go in batches, at most
-# `workers` futures at a time: `per_future` chunks to a future, or, when it
-# is NULL, a batch of the chunks left shared out in one and a half times as
-# many as there are workers (a batch of one at the end), so that the first
-# batches are large and the last ones small enough that the workers end
-# close together. A worker whose future ends gets its next one before the
-# session takes the other results there are. `on_start()` is called once
-# the first futures are out, before any result is taken. When the parts
-# must come back to the session one by one (a database output) a future
-# holds one chunk. With `pack`, tables come back packed (wire_pack()).
-# Only the chunks and the small arguments travel: `fn` and run_batch() are
-# the package's own functions, serialized with a reference to its namespace;
-# the paths of a chunk go as one raw vector (ship_paths()), their labels
-# only where they are not the paths themselves, and a factor whose levels
-# are the chunk's labels (the file column) comes back without them.
+# that ended its chunk) to `collect(k, part)` as it arrives: `per_future`
+# chunks to a future, at most `workers` futures at a time. A worker whose
+# future ends gets its next one before the session takes the other results
+# there are. `on_start()` is called once the first futures are out, before
+# any result is taken. With `pack`, tables come back packed (wire_pack()).
 stream_chunks <- function(sources, chunks, todo, fn, args, out, workers, collect,
-                          per_future = NULL, pack = FALSE, on_start = function() NULL) {
+                          per_future, pack = FALSE, on_start = function() NULL) {
   pending <- todo
   batches <- list()
   running <- list()
-  paths <- sources$kind == "paths"
   launch <- function(ks) {
-    s <- lapply(chunks[ks], function(i) sources_at(sources, i))
-    xs <- lapply(s, `[[`, "x")
-    labels <- lapply(s, `[[`, "labels")
-    if (paths) {
-      labels <- Map(function(l, x) if (!identical(l, x)) ship_paths(l), labels, xs)
-      xs <- lapply(xs, ship_paths)
-    }
-    # The call carries its functions and data itself: with no globals to
-    # look for, a future costs the session a few milliseconds, not fifty.
-    call <- as.call(list(run_batch, fn, xs, labels, args, ks, out, pack))
-    future::future(call, substitute = FALSE, globals = FALSE, packages = "ishikor",
-                   seed = FALSE, stdout = NA, conditions = NULL)
+    s <- shipped_chunks(sources, chunks, ks)
+    chunk_future(list(run_batch, fn, s$xs, s$labels, args, ks, out, pack))
   }
   deliver <- function(b, parts) {
     ks <- batches[[b]]
@@ -250,8 +244,7 @@ stream_chunks <- function(sources, chunks, todo, fn, args, out, workers, collect
   # Futures started while there are chunks and free workers.
   fill <- function() {
     while (length(pending) && length(running) < workers) {
-      size <- if (is.null(per_future)) ceiling(length(pending) / (1.5 * workers)) else per_future
-      size <- min(length(pending), max(1L, size))
+      size <- min(length(pending), max(1L, per_future))
       b <- length(batches) + 1L
       batches[[b]] <<- pending[seq_len(size)]
       pending <<- pending[-seq_len(size)]
@@ -261,42 +254,172 @@ stream_chunks <- function(sources, chunks, todo, fn, args, out, workers, collect
   }
   fill()
   on_start()
-  pause <- 0.002
+  ended <- ended_futures()
   while (length(pending) || length(running)) {
     fill()
     if (!length(running)) next
-    # On a plan whose futures each have a socket to their worker (the
-    # multisession and cluster plans), all the sockets are watched at once
-    # and only the futures whose socket has something are asked; else the
-    # oldest future, the likeliest to end first, is waited for up to
-    # `pause` and the others are asked without waiting, each question
-    # costing the session a fraction of a millisecond, less and less often
-    # while none ends. Each result is taken as soon as it is there, in
-    # whatever order, so that no worker's result waits in a full socket (on
-    # one machine that can stall it by a fifth of a second).
-    started <- proc.time()[[3L]]
-    ask <- function(f, timeout) {
-      isTRUE(tryCatch(future::resolved(f, timeout = timeout), error = function(e) TRUE))
-    }
-    ready <- watch_sockets(running, 0.25)
-    done <- if (!is.null(ready)) names(running)[ready][vapply(running[ready], ask, NA, 0)]
-            else if (ask(running[[1L]], pause)) names(running)[1L]
-            else names(running)[-1L][vapply(running[-1L], ask, NA, 0)]
-    if (!length(done)) {
-      if (is.null(ready)) {
-        waited <- proc.time()[[3L]] - started
-        if (waited < pause) Sys.sleep(pause - waited)
-        pause <- min(if (length(pending)) 0.25 else 0.02, pause * 1.5)
-      }
-      next
-    }
-    pause <- 0.002
-    for (key in done) {
+    for (key in ended(running, length(pending) > 0L)) {
       parts <- tryCatch(future::value(running[[key]]), error = identity)
       running[[key]] <- NULL
       fill()
       deliver(as.integer(key), parts)
     }
+  }
+}
+
+# Parts written to the folder `out` by the workers: one future a worker
+# (`workers` at most) for the whole call, so that no worker waits for a
+# future of its own more than once. The chunks `todo` are shared out in
+# runs of about as many bytes each, one a future, which carries the paths
+# of its own run; the paths of every chunk are written once beside the
+# parts (chunks_name()). A future does its own run in order, then takes
+# from the ends of the other runs, the next future's first, what no one
+# has begun, so that a worker done early helps one that is slow (on a
+# machine whose cores are shared, or one lost) and all end within a chunk
+# of each other. A chunk is taken by creating its claim (claim_name(),
+# beside the parts) where no other has, so that each is done once; the
+# claims and the paths go once every future has ended (and the claims of a
+# run stopped, before this one starts). Each part (or the condition that
+# ended its chunk) goes to `collect(k, part)`; meanwhile `count(k)` is told
+# of the parts seen written, for the progress. A chunk neither done nor
+# written when the futures end (its worker lost) is collected as the
+# condition that ended its future. `on_start()` is called once the
+# futures are out.
+claim_chunks <- function(sources, chunks, todo, fn, args, out, workers, collect, count,
+                         on_start = function() NULL) {
+  claims <- file.path(out$dir, claim_name(todo))
+  unlink(claims)
+  shared <- file.path(out$dir, chunks_name())
+  on.exit(unlink(c(claims, shared)), add = TRUE)
+  if (!length(todo)) return(on_start())
+  size <- sources$size
+  cost <- if (is.null(size)) as.double(lengths(chunks[todo]))
+          else vapply(chunks[todo], function(i) sum(pmax(size[i], 4096, na.rm = TRUE)), 0)
+  runs <- lapply(chunk_runs(cost, workers), function(j) todo[j])
+  n <- length(runs)
+  xs <- vector("list", length(chunks))
+  labels <- vector("list", length(chunks))
+  launch <- function(i) {
+    own <- runs[[i]]
+    s <- shipped_chunks(sources, chunks, own)
+    xs[own] <<- s$xs
+    labels[own] <<- s$labels
+    help <- unlist(lapply(runs[(i + seq_len(n - 1L) - 1L) %% n + 1L], rev), use.names = FALSE)
+    chunk_future(list(run_claimed, fn, s$xs, s$labels, args, own, out, help, shared))
+  }
+  running <- list()
+  lost <- character()
+  for (i in seq_len(n)) {
+    f <- tryCatch(launch(i), error = identity)
+    if (inherits(f, "condition")) lost <- c(lost, conditionMessage(f))
+    else running[[as.character(i)]] <- f
+  }
+  # Without the paths written, each worker does its own run alone.
+  if (n > 1L) try(saveRDS(list(xs = xs, labels = labels), shared, compress = FALSE), silent = TRUE)
+  on_start()
+  reported <- logical(length(chunks))
+  written <- function(k) file.exists(file.path(out$dir, part_name(k)))
+  ended <- ended_futures()
+  looked <- proc.time()[[3L]]
+  while (length(running)) {
+    for (key in ended(running)) {
+      res <- tryCatch(future::value(running[[key]]), error = identity)
+      running[[key]] <- NULL
+      if (inherits(res, "condition")) {
+        lost <- c(lost, conditionMessage(res))
+        next
+      }
+      reported[res$ks] <- TRUE
+      for (j in seq_along(res$ks)) collect(res$ks[j], res$parts[[j]])
+    }
+    if (proc.time()[[3L]] - looked > 0.25) {
+      left <- todo[!reported[todo]]
+      count(left[written(left)])
+      looked <- proc.time()[[3L]]
+    }
+  }
+  missing <- todo[!reported[todo]]
+  done <- written(missing)
+  count(missing[done])
+  why <- if (length(lost)) paste(unique(lost), collapse = "; ")
+         else "claimed by another run that did not finish it"
+  for (k in missing[!done]) collect(k, simpleError(why))
+}
+
+# The chunks of `cost` (their bytes, in order) cut into runs of about as
+# many bytes each, one a worker (no more runs than chunks, whatever number
+# of workers a plan claims): a list of index vectors.
+chunk_runs <- function(cost, workers) {
+  if (!length(cost)) return(list())
+  workers <- min(workers, length(cost))
+  if (!(sum(cost) > 0)) cost <- rep(1, length(cost))
+  share <- pmin(workers, floor((cumsum(cost) - cost / 2) / sum(cost) * workers) + 1)
+  unname(split(seq_along(cost), share))
+}
+
+# The claim of chunk k in an output folder (see claim_chunks()): a
+# temporary file, as a folder whose run stopped may hold and a new run
+# removes.
+claim_name <- function(k) sprintf(".part-%06d.claim.tmp", as.integer(k))
+# The paths of a call's chunks beside its parts, as its workers read them
+# to help one another (see claim_chunks()), a temporary file alike.
+chunks_name <- function() ".part-chunks.tmp"
+
+# Chunks `ks` as they travel: the paths of each as one raw vector
+# (ship_paths()), their labels only where they are not the paths
+# themselves.
+shipped_chunks <- function(sources, chunks, ks) {
+  s <- lapply(chunks[ks], function(i) sources_at(sources, i))
+  xs <- lapply(s, `[[`, "x")
+  labels <- lapply(s, `[[`, "labels")
+  if (sources$kind == "paths") {
+    labels <- Map(function(l, x) if (!identical(l, x)) ship_paths(l), labels, xs)
+    xs <- lapply(xs, ship_paths)
+  }
+  list(xs = xs, labels = labels)
+}
+
+# A future of `call` (a list: a function of the package and its
+# arguments). Only the chunks and the small arguments travel: the
+# functions are the package's own, serialized with a reference to its
+# namespace; with no globals to look for, a future costs the session a
+# few milliseconds, not fifty.
+chunk_future <- function(call) {
+  future::future(as.call(call), substitute = FALSE, globals = FALSE, packages = "ishikor",
+                 seed = FALSE, stdout = NA, conditions = NULL)
+}
+
+# A function `ended(running, more)` giving the names of the futures of
+# `running` that have ended, waiting a little for one. On a plan whose
+# futures each have a socket to their worker (the multisession and cluster
+# plans), all the sockets are watched at once (up to a quarter of a second)
+# and only the futures whose socket has something are asked; else the
+# oldest future, the likeliest to end first, is waited for up to a pause
+# and the others are asked without waiting, each question costing the
+# session a fraction of a millisecond, less and less often while none ends
+# (up to a quarter of a second apart while `more` futures wait to start,
+# else a fiftieth). Each result is taken as soon as it is there, in
+# whatever order, so that no worker's result waits in a full socket (on
+# one machine that can stall it by a fifth of a second).
+ended_futures <- function() {
+  pause <- 0.002
+  ask <- function(f, timeout) {
+    isTRUE(tryCatch(future::resolved(f, timeout = timeout), error = function(e) TRUE))
+  }
+  function(running, more = FALSE) {
+    started <- proc.time()[[3L]]
+    ready <- watch_sockets(running, 0.25)
+    done <- if (!is.null(ready)) names(running)[ready][vapply(running[ready], ask, NA, 0)]
+            else if (ask(running[[1L]], pause)) names(running)[1L]
+            else names(running)[-1L][vapply(running[-1L], ask, NA, 0)]
+    if (length(done)) {
+      pause <<- 0.002
+    } else if (is.null(ready)) {
+      waited <- proc.time()[[3L]] - started
+      if (waited < pause) Sys.sleep(pause - waited)
+      pause <<- min(if (more) 0.25 else 0.02, pause * 1.5)
+    }
+    done
   }
 }
 
@@ -321,25 +444,55 @@ watch_sockets <- function(running, timeout) {
 # The chunks of a batch where the work runs, one part each (see run_part);
 # with `pack`, tables come back packed (wire_pack()), a factor whose levels
 # are the chunk's labels without them (relabel_wire() puts them back).
-# Paths and labels come as ship_paths() made them (labels NULL where they
-# are the paths).
+# Paths and labels come as shipped_chunks() made them.
 run_batch <- function(fn, xs, labels, args, ks, out, pack = FALSE) {
   lapply(seq_along(ks), function(j) {
-    x <- xs[[j]]
-    if (is.raw(x)) x <- landed_paths(x)
-    l <- labels[[j]]
-    l <- if (is.null(l)) x else if (is.raw(l)) landed_paths(l) else l
-    part <- run_part(fn, x, l, args, ks[j], out)
+    s <- landed_chunk(xs[[j]], labels[[j]])
+    part <- run_part(fn, s$x, s$labels, args, ks[j], out)
     if (pack && is.data.frame(part$value)) {
-      part$value <- wire_pack(part$value, unique(l[!is.na(l)]))
+      part$value <- wire_pack(part$value, unique(s$labels[!is.na(s$labels)]))
     }
     part
   })
 }
 
+# The chunks `ks` where the work runs, in order, each one no other future
+# has claimed (see claim_chunks()), its part written to the folder `out`;
+# then those of `help` not claimed yet, their paths read from the file
+# `shared` (list(xs, labels) by chunk, as shipped_chunks() makes them):
+# list(ks, parts) of those done here, a chunk's part the condition that
+# ended it (its message only) when it failed. A claim that cannot be made
+# at all (not its being there already) does not keep the chunk from being
+# done: two workers writing the same part write the same bytes.
+run_claimed <- function(fn, xs, labels, args, ks, out, help = integer(), shared = NULL) {
+  done <- integer()
+  parts <- list()
+  take <- function(k, x, l) {
+    if (isFALSE(claim_file(file.path(out$dir, claim_name(k))))) return()
+    s <- landed_chunk(x, l)
+    done[length(done) + 1L] <<- k
+    parts[length(parts) + 1L] <<- list(tryCatch(run_part(fn, s$x, s$labels, args, k, out),
+                                                error = function(e) simpleError(conditionMessage(e))))
+  }
+  for (j in seq_along(ks)) take(ks[j], xs[[j]], labels[[j]])
+  help <- help[!file.exists(file.path(out$dir, claim_name(help)))]
+  all <- if (length(help)) tryCatch(readRDS(shared), error = function(e) NULL)
+  for (k in if (is.list(all)) help) take(k, all$xs[[k]], all$labels[[k]])
+  list(ks = done, parts = parts)
+}
+
+# A chunk's paths and labels as shipped_chunks() sent them, as they were
+# (labels NULL where they are the paths).
+landed_chunk <- function(x, labels) {
+  if (is.raw(x)) x <- landed_paths(x)
+  labels <- if (is.null(labels)) x else if (is.raw(labels)) landed_paths(labels) else labels
+  list(x = x, labels = labels)
+}
+
 # Paths as they travel to a worker, and back as they were (src/entry/paths.cpp).
 ship_paths <- function(paths) .Call("ishikor_paths_pack", paths, PACKAGE = "ishikor")
 landed_paths <- function(packed) .Call("ishikor_paths_unpack", packed, PACKAGE = "ishikor")
+claim_file <- function(path) .Call("ishikor_claim_file", path, PACKAGE = "ishikor")
 
 # Binds tables of the same columns (some maybe with no rows, NULL ones
 # skipped) by rows, without data.frame()'s checks and copies. Factor
@@ -351,7 +504,7 @@ bind_tables <- function(tables) {
   if (any(vapply(tables, inherits, NA, "ishikor_wire"))) return(bind_wire(tables))
   if (length(tables) == 1L) return(tables[[1L]])
   first <- tables[[1L]]
-  out <- lapply(names(first), function(column) bind_column(lapply(tables, `[[`, column)))
+  out <- lapply(names(first), function(column) bind_column(lapply(tables, .subset2, column)))
   names(out) <- names(first)
   new_frame(out)
 }

@@ -50,6 +50,7 @@ SEXP ishikor_folder_records(SEXP folder, SEXP absolute);
 SEXP ishikor_path_kinds(SEXP paths);
 SEXP ishikor_paths_pack(SEXP paths);
 SEXP ishikor_paths_unpack(SEXP packed);
+SEXP ishikor_claim_file(SEXP path);
 // Tables sent from the workers packed, and bound packed (src/entry/wire.cpp).
 SEXP ishikor_wire_bind(SEXP parts, SEXP rows, SEXP types, SEXP maps);
 SEXP ishikor_wire_pack(SEXP columns);

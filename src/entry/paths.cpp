@@ -464,3 +464,26 @@ RcppExport SEXP ishikor_paths_unpack(SEXP packed) {
     return out;
   });
 }
+
+// Claims the file `path` for this process: creates it, empty, if it does
+// not exist yet, in one step that no other process (on this machine, or on
+// another one over a shared folder) can take at the same time. TRUE when
+// this call made it, FALSE when it was there already, NA when it could not
+// be made for another reason (the folder gone, not writable).
+RcppExport SEXP ishikor_claim_file(SEXP path) {
+  return ishikor::entry::Guard<false>([&]() -> SEXP {
+    if (TYPEOF(path) != STRSXP || XLENGTH(path) != 1 || STRING_ELT(path, 0) == NA_STRING) {
+      throw Rcpp::not_compatible("expecting a single path");
+    }
+    const char* p = R_ExpandFileName(Rf_translateChar(STRING_ELT(path, 0)));
+    const int fd = open(p, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    int made = NA_LOGICAL;
+    if (fd >= 0) {
+      close(fd);
+      made = 1;
+    } else if (errno == EEXIST) {
+      made = 0;
+    }
+    return Rf_ScalarLogical(made);
+  });
+}

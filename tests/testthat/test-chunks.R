@@ -534,7 +534,7 @@ test_that("chunks for workers shrink from the first future started to the last, 
   expect_identical(ns$plan_chunks(games, 4L, lead = 2e5), ns$plan_chunks(games, 4L))
 })
 
-test_that("parts written by workers in shrinking batches: each chunk once, the result as on one core", {
+test_that("parts written by workers that claim their chunks: each chunk once, the result as on one core", {
   dir <- records_folder(40L)
   src <- ns$as_sources(dir)
   # Sizes that cut the files into 20 chunks of two.
@@ -562,6 +562,125 @@ test_that("parts written by workers in shrinking batches: each chunk once, the r
   expect_length(list.files(many, pattern = "^part-[0-9]+\\.rds$"), 20L)
   expect_identical(sort(logged()), sort(src$labels))
   expect_identical(read_parts(many), read_parts(one))
+  # The folders hold the same files, byte for byte: no claim is left.
+  files <- list.files(one, all.files = TRUE, no.. = TRUE)
+  expect_identical(list.files(many, all.files = TRUE, no.. = TRUE), files)
+  expect_identical(unname(tools::md5sum(file.path(many, files))),
+                   unname(tools::md5sum(file.path(one, files))))
+})
+
+test_that("the chunks of an output are cut into runs of about the same bytes, one a worker", {
+  cases <- list(
+    list(cost = rep(4e6, 12), workers = 4, runs = list(1:3, 4:6, 7:9, 10:12)),
+    list(cost = c(8e6, rep(1e6, 8)), workers = 2, runs = list(1L, 2:9)),
+    list(cost = c(rep(4e6, 5), 1e6), workers = 5, runs = list(1L, 2L, 3L, 4L, 5:6)),
+    # A plan that claims more workers than there are chunks: a run each.
+    list(cost = rep(4e6, 3), workers = Inf, runs = list(1L, 2L, 3L)),
+    list(cost = rep(4e6, 3), workers = 1, runs = list(1:3)),
+    list(cost = c(0, 0), workers = 2, runs = list(1L, 2L)),
+    list(cost = numeric(), workers = 8, runs = list()))
+  for (case in cases) {
+    expect_identical(ns$chunk_runs(case$cost, case$workers), case$runs, info = deparse(case$cost))
+  }
+})
+
+test_that("a chunk is claimed once: claimed ones are left, claims of a stopped run removed", {
+  out <- tempfile("claims-")
+  dir.create(out)
+  claim <- file.path(out, ns$claim_name(3L))
+  expect_identical(ns$claim_name(3L), ".part-000003.claim.tmp")
+  expect_true(ns$claim_file(claim))
+  expect_false(ns$claim_file(claim))
+  expect_identical(ns$claim_file(file.path(out, "gone", "x")), NA)
+  # A worker's run leaves the chunks another has claimed; one that fails is
+  # given back as its condition, and the others are done.
+  dir <- records_folder(8L)
+  src <- ns$as_sources(dir)
+  chunks <- lapply(1:4, function(k) (2L * k - 1L):(2L * k))
+  s <- ns$shipped_chunks(src, chunks, 1:4)
+  fails <- function(x, labels, args) {
+    if (args$bad %in% labels) stop("no luck with ", args$bad)
+    size_chunk(x, labels, args)
+  }
+  got <- ns$run_claimed(fails, s$xs, s$labels, list(bad = src$labels[8L]), 1:4, list(dir = out))
+  expect_identical(got$ks, c(1L, 2L, 4L))
+  expect_null(got$parts[[1L]]$value)
+  expect_s3_class(got$parts[[3L]], "error")
+  expect_match(conditionMessage(got$parts[[3L]]), "no luck with")
+  expect_identical(file.exists(file.path(out, ns$part_name(1:4))), c(TRUE, TRUE, FALSE, FALSE))
+  # A run stopped with claims left (those of a folder with its manifest,
+  # and of one without): the same call does every missing chunk, and no
+  # claim is left behind.
+  for (keep_manifest in c(TRUE, FALSE)) {
+    target <- tempfile("parts-")
+    ns$run_chunks(src, size_chunk, output = target, what = "sizes")
+    whole <- read_parts(target)
+    parts <- list.files(target, pattern = "^part-[0-9]+\\.rds$")
+    unlink(file.path(target, c(parts, if (!keep_manifest) "manifest.rds")))
+    file.create(file.path(target, ns$claim_name(seq_along(parts))))
+    future::plan(future::multisession, workers = 2L)
+    ns$run_chunks(src, size_chunk, output = target, what = "sizes")
+    future::plan(future::sequential)
+    expect_identical(read_parts(target), whole)
+    expect_length(list.files(target, pattern = "tmp$", all.files = TRUE), 0L)
+  }
+})
+
+test_that("a worker done with its own chunks takes those a slow one has not begun", {
+  dir <- records_folder(40L)
+  src <- ns$as_sources(dir)
+  # 20 chunks of two files: the first run is chunks 1 to 10, the second 11
+  # to 20; the first chunk takes long, the others not.
+  src$size <- rep(2^21, length(src$x))
+  log <- tempfile("by-")
+  dir.create(log)
+  slow_first <- function(x, labels, args) {
+    k <- (match(labels[1L], args$all) + 1L) %/% 2L
+    writeLines(as.character(Sys.getpid()), file.path(args$log, k))
+    size_chunk(x, labels, list(pause = if (k == 1L) 3 else 0.02))
+  }
+  future::plan(future::multisession, workers = 2L)
+  on.exit(future::plan(future::sequential), add = TRUE)
+  out <- tempfile("parts-")
+  ns$run_chunks(src, slow_first, args = list(log = log, all = src$labels), output = out,
+                what = "sizes")
+  by <- vapply(1:20, function(k) readLines(file.path(log, k)), "")
+  expect_true(all(by[2:10] != by[1L]))
+  expect_length(list.files(out, pattern = "^part-[0-9]+\\.rds$"), 20L)
+  expect_length(list.files(out, pattern = "tmp$", all.files = TRUE), 0L)
+})
+
+test_that("a chunk failing on a worker fails alone, counted once, and the same call resumes", {
+  dir <- records_folder(40L)
+  src <- ns$as_sources(dir)
+  src$size <- rep(2^21, length(src$x))
+  one <- tempfile("parts-")
+  ns$run_chunks(src, size_chunk, output = one, what = "sizes")
+  # The chunk of the 13th file fails while a flag file is there.
+  args <- list(bad = src$labels[13L], flag = tempfile("flag-"))
+  file.create(args$flag)
+  fails <- function(x, labels, args) {
+    if (args$bad %in% labels && file.exists(args$flag)) stop("cannot read ", args$bad)
+    size_chunk(x, labels, list(pause = 0.05))
+  }
+  future::plan(future::multisession, workers = 3L)
+  on.exit(future::plan(future::sequential), add = TRUE)
+  out <- tempfile("parts-")
+  steps <- 0
+  err <- tryCatch(progressr::with_progress(withCallingHandlers(
+    ns$run_chunks(src, fails, args = args, output = out, what = "sizes"),
+    progression = function(p) if (identical(p$type, "update")) steps <<- steps + p$amount),
+    handlers = progressr::handler_void, enable = TRUE), ishikor_chunk_error = identity)
+  expect_s3_class(err, "ishikor_chunk_error")
+  expect_identical(err$chunks, 7L)
+  expect_match(conditionMessage(err), "cannot read")
+  # Every file counted once in the progress, the failed chunk's too.
+  expect_equal(steps, length(src$labels))
+  expect_length(list.files(out, pattern = "^part-[0-9]+\\.rds$"), 19L)
+  expect_length(list.files(out, pattern = "tmp$", all.files = TRUE), 0L)
+  unlink(args$flag)
+  ns$run_chunks(src, fails, args = args, output = out, what = "sizes")
+  expect_identical(read_parts(out), read_parts(one))
 })
 
 test_that("the sockets of running futures are watched at once, and other futures are left alone", {
