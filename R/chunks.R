@@ -314,8 +314,14 @@ claim_chunks <- function(sources, chunks, todo, fn, args, out, workers, collect,
     if (inherits(f, "condition")) lost <- c(lost, conditionMessage(f))
     else running[[as.character(i)]] <- f
   }
-  # Without the paths written, each worker does its own run alone.
-  if (n > 1L) try(saveRDS(list(xs = xs, labels = labels), shared, compress = FALSE), silent = TRUE)
+  # Written under a temporary name and renamed, so that a worker reads it
+  # whole or not at all; without it each worker does its own run alone.
+  if (n > 1L) try({
+    temporary <- sprintf("%s.%d.tmp", shared, Sys.getpid())
+    on.exit(unlink(temporary), add = TRUE)
+    saveRDS(list(xs = xs, labels = labels), temporary, compress = FALSE)
+    file.rename(temporary, shared)
+  }, silent = TRUE)
   on_start()
   reported <- logical(length(chunks))
   written <- function(k) file.exists(file.path(out$dir, part_name(k)))
