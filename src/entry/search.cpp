@@ -466,8 +466,8 @@ RcppExport SEXP ishikor_find_pattern(SEXP index, SEXP cells, SEXP width, SEXP he
     int* next_y = INTEGER(column("next_y", INTSXP));
     take(2);
     take(3);
-    // Every column of numbers is filled block by block on the query's
-    // threads, through pointers taken here. A game table's column of
+    // Every column of numbers is filled block by block, a column at a time,
+    // on the query's threads, through pointers taken here. A game table's column of
     // strings (a file column of text) is filled with SET_STRING_ELT on this
     // thread meanwhile; a block is let go once all have read it.
     struct Taken {
@@ -514,35 +514,42 @@ RcppExport SEXP ishikor_find_pattern(SEXP index, SEXP cells, SEXP width, SEXP he
       }
     };
     auto block_numbers = [&](std::size_t b) {
-      R_xlen_t i = first[b];
-      for (const H::Row& h : hits.blocks[b]) {
-        const auto g = static_cast<std::size_t>(h.game);
-        for (int k = 0; k < kept_numbers; ++k) {
-          const Taken& t = numbers[k];
-          if (t.type == REALSXP) {
-            static_cast<double*>(t.to)[i] = static_cast<const double*>(t.from)[g];
-          } else {
-            static_cast<int*>(t.to)[i] = static_cast<const int*>(t.from)[g];
-          }
-        }
-        move[i] = h.move;
-        node[i] = h.node;
-        swapped[i] = H::Swapped(h.place);
-        symmetry[i] = H::Symmetry(h.place);
-        x[i] = H::X(h.place);
-        y[i] = H::Y(h.place);
-        if (h.next_move == 0) {
-          next_move[i] = next_color[i] = next_point[i] = next_x[i] = next_y[i] = NA_INTEGER;
+      const H::Row* rows = hits.blocks[b].data();
+      const std::size_t m = hits.blocks[b].size();
+      const R_xlen_t at = first[b];
+      // Column by column: one stream of writes at a time.
+      auto fill = [&](auto* to, auto value) {
+        to += at;
+        for (std::size_t r = 0; r < m; ++r) to[r] = value(rows[r]);
+      };
+      for (int k = 0; k < kept_numbers; ++k) {
+        const Taken& t = numbers[k];
+        if (t.type == REALSXP) {
+          const auto* f = static_cast<const double*>(t.from);
+          fill(static_cast<double*>(t.to), [f](const H::Row& h) { return f[h.game]; });
         } else {
-          next_move[i] = h.next_move;
-          const int colour = H::Colour(h.next);
-          next_color[i] = colour == 1 || colour == 2 ? colour : NA_INTEGER;
-          next_point[i] = points.Of(view.size[g], H::NextX(h.next), H::NextY(h.next));
-          next_x[i] = H::CellX(h.next);
-          next_y[i] = H::CellY(h.next);
+          const auto* f = static_cast<const int*>(t.from);
+          fill(static_cast<int*>(t.to), [f](const H::Row& h) { return f[h.game]; });
         }
-        ++i;
       }
+      fill(move, [](const H::Row& h) { return h.move; });
+      fill(node, [](const H::Row& h) { return h.node; });
+      fill(swapped, [](const H::Row& h) { return static_cast<int>(H::Swapped(h.place)); });
+      fill(symmetry, [](const H::Row& h) { return H::Symmetry(h.place); });
+      fill(x, [](const H::Row& h) { return H::X(h.place); });
+      fill(y, [](const H::Row& h) { return H::Y(h.place); });
+      // Without a continuation (next_move 0), NA.
+      fill(next_move, [](const H::Row& h) { return h.next_move == 0 ? NA_INTEGER : h.next_move; });
+      fill(next_color, [](const H::Row& h) {
+        const int colour = H::Colour(h.next);
+        return h.next_move != 0 && (colour == 1 || colour == 2) ? colour : NA_INTEGER;
+      });
+      fill(next_point, [&](const H::Row& h) {
+        return h.next_move == 0 ? NA_INTEGER
+                                : points.Of(view.size[h.game], H::NextX(h.next), H::NextY(h.next));
+      });
+      fill(next_x, [](const H::Row& h) { return h.next_move == 0 ? NA_INTEGER : H::CellX(h.next); });
+      fill(next_y, [](const H::Row& h) { return h.next_move == 0 ? NA_INTEGER : H::CellY(h.next); });
       done(b);
     };
     // A thread more for every 65,536 rows: starting threads costs more than
