@@ -521,20 +521,23 @@ continuations <- function(hits) {
   w <- pattern$width
   played <- !is.na(hits$next_x)
   cell <- (hits$next_y[played] - 1L) * w + hits$next_x[played]
-  swap <- function(v) ifelse(v == "B", "W", ifelse(v == "W", "B", v))
-  swapped <- hits$swapped[played]
-  # A factor (of find_pattern()) or text.
-  color <- as.character(hits$next_color[played])
-  color <- ifelse(swapped, swap(color), color)
-  won <- as.character(hits$winner[played])
-  winner <- ifelse(swapped, swap(won), won)
+  # Colours as codes, 1 black and 2 white (NA for anything else), from
+  # factors (those of find_pattern()) or text; reversed where the hit's are.
+  code <- function(v) {
+    if (is.factor(v)) match(levels(v), c("B", "W"))[as.integer(v)] else match(v, c("B", "W"))
+  }
+  swapped <- which(hits$swapped[played])
+  color <- code(hits$next_color[played])
+  color[swapped] <- 3L - color[swapped]
+  winner <- code(hits$winner[played])
+  winner[swapped] <- 3L - winner[swapped]
   cells <- w * pattern$height
   count <- tabulate(cell, cells)
   tally <- function(keep) tabulate(cell[keep], cells)
-  black <- tally(color == "B")
-  white <- tally(color == "W")
-  black_wins <- tally(color == "B" & winner %in% "B")
-  white_wins <- tally(color == "W" & winner %in% "W")
+  black <- tally(color %in% 1L)
+  white <- tally(color %in% 2L)
+  black_wins <- tally(color %in% 1L & winner %in% 1L)
+  white_wins <- tally(color %in% 2L & winner %in% 2L)
   seen <- which(count > 0L)
   seen <- seen[order(-count[seen], seen)]
   labels <- c(LETTERS, letters)
