@@ -86,27 +86,6 @@ chunk_game_index <- function(x, labels, args) {
   chunk_part(res, labels, v)
 }
 
-# The names of points as moves() writes them ("Q16": the column letter
-# without I and the row counted from the bottom, SGF letters for the columns
-# of boards of more than 25 lines), for boards of the sizes `sizes`, at the
-# place the native search gives a point of a board: (size - 1) * 52^2 +
-# (x - 1) * 52 + y.
-point_table <- function(sizes) {
-  sizes <- sizes[!is.na(sizes) & sizes >= 1L & sizes <= 52L]
-  size <- rep(sizes, sizes * sizes)
-  k <- sequence(sizes * sizes) - 1L
-  x <- k %/% size + 1L
-  y <- k %% size + 1L
-  letter <- ifelse(size > 25L, c(letters, LETTERS)[x], setdiff(LETTERS, "I")[x])
-  table <- rep(NA_character_, 52L^3)
-  table[((size - 1L) * 52L + x - 1L) * 52L + y] <- paste0(letter, size - y + 1L)
-  table
-}
-
-# The names of the points of every board size, made once when the package
-# is built (a query hands them to the native search as they are).
-all_point_names <- point_table(seq_len(52L))
-
 # The parts of indexes (or of chunks of one) made apart, joined in order:
 # the games of each part's keys counted on from those before it. `names`
 # the parts to join (those of whole indexes by default).
@@ -462,14 +441,18 @@ search_threads <- function() {
 #'   (k), \code{node} (the node of move k; 1, the root, for move 0),
 #'   \code{swapped} (colours reversed), \code{symmetry} (1 to 8, above),
 #'   \code{x}, \code{y} (the board point under the pattern's top left
-#'   cell); the continuation: \code{next_move}, \code{next_color}
-#'   (\code{"B"} or \code{"W"}), \code{next_point} (as \code{\link{moves}}
-#'   writes points) of the first later move of the main line played inside
-#'   the placement (\code{NA} when there is none), and \code{next_x},
-#'   \code{next_y}, that point in the pattern's own cells (column and row
-#'   of the pattern as given); and the \code{date} and \code{winner} of the
-#'   game (see \code{\link{game_info}}). The pattern is its attribute
-#'   \code{"pattern"}.
+#'   cell); the continuation: \code{next_move}, \code{next_color} and
+#'   \code{next_point} of the first later move of the main line played
+#'   inside the placement (\code{NA} when there is none), and
+#'   \code{next_x}, \code{next_y}, that point in the pattern's own cells
+#'   (column and row of the pattern as given); and the \code{date} and
+#'   \code{winner} of the game (see \code{\link{game_info}}).
+#'   \code{next_color} and \code{next_point} are factors, with the levels
+#'   of the \code{color} and \code{point} columns of \code{\link{moves}}
+#'   over the index's games: \code{c("B", "W")}, and the points of the
+#'   largest board among them, row by row from the top, then \code{"pass"};
+#'   \code{as.character()} gives their text (\code{"B"}, \code{"Q16"}).
+#'   The pattern is its attribute \code{"pattern"}.
 #' @seealso \code{\link{continuations}}
 #' @examples
 #' path <- system.file("extdata", "gnugo-selfplay.sgf", package = "ishikor")
@@ -485,11 +468,13 @@ find_pattern <- function(x, pattern, colors = c("both", "fixed")) {
   index <- as_index(x)
   cells <- unname(pattern_symbols[unlist(strsplit(pattern$rows, "", fixed = TRUE))])
   games <- index$games
-  table <- list(file = games$file, game = games$game, date = games$date, winner = games$winner,
-                points = all_point_names)
+  table <- list(file = games$file, game = games$game, date = games$date, winner = games$winner)
   out <- new_frame(native_index("ishikor_find_pattern", index, cells, pattern$width,
                                 pattern$height, match(pattern$where, pattern_wheres) - 1L,
                                 colors == "both", table, search_threads()))
+  # The levels in moves()'s order (the same unless boards of more than 25
+  # lines meet smaller ones).
+  out$next_point <- point_order(out$next_point)
   class(out) <- c("ishikor_hits", "data.frame")
   attr(out, "pattern") <- pattern
   out
@@ -536,18 +521,23 @@ continuations <- function(hits) {
   w <- pattern$width
   played <- !is.na(hits$next_x)
   cell <- (hits$next_y[played] - 1L) * w + hits$next_x[played]
-  swap <- function(v) ifelse(v == "B", "W", ifelse(v == "W", "B", v))
-  swapped <- hits$swapped[played]
-  color <- ifelse(swapped, swap(hits$next_color[played]), hits$next_color[played])
-  won <- as.character(hits$winner[played])
-  winner <- ifelse(swapped, swap(won), won)
+  # Colours as codes, 1 black and 2 white (NA for anything else), from
+  # factors (those of find_pattern()) or text; reversed where the hit's are.
+  code <- function(v) {
+    if (is.factor(v)) match(levels(v), c("B", "W"))[as.integer(v)] else match(v, c("B", "W"))
+  }
+  swapped <- which(hits$swapped[played])
+  color <- code(hits$next_color[played])
+  color[swapped] <- 3L - color[swapped]
+  winner <- code(hits$winner[played])
+  winner[swapped] <- 3L - winner[swapped]
   cells <- w * pattern$height
   count <- tabulate(cell, cells)
   tally <- function(keep) tabulate(cell[keep], cells)
-  black <- tally(color == "B")
-  white <- tally(color == "W")
-  black_wins <- tally(color == "B" & winner %in% "B")
-  white_wins <- tally(color == "W" & winner %in% "W")
+  black <- tally(color %in% 1L)
+  white <- tally(color %in% 2L)
+  black_wins <- tally(color %in% 1L & winner %in% 1L)
+  white_wins <- tally(color %in% 2L & winner %in% 2L)
   seen <- which(count > 0L)
   seen <- seen[order(-count[seen], seen)]
   labels <- c(LETTERS, letters)

@@ -20,14 +20,18 @@ A data frame (class \code{"ishikor_hits"}) with one row per hit,
   (k), \code{node} (the node of move k; 1, the root, for move 0),
   \code{swapped} (colours reversed), \code{symmetry} (1 to 8, above),
   \code{x}, \code{y} (the board point under the pattern's top left
-  cell); the continuation: \code{next_move}, \code{next_color}
-  (\code{"B"} or \code{"W"}), \code{next_point} (as \code{\link{moves}}
-  writes points) of the first later move of the main line played inside
-  the placement (\code{NA} when there is none), and \code{next_x},
-  \code{next_y}, that point in the pattern's own cells (column and row
-  of the pattern as given); and the \code{date} and \code{winner} of the
-  game (see \code{\link{game_info}}). The pattern is its attribute
-  \code{"pattern"}.
+  cell); the continuation: \code{next_move}, \code{next_color} and
+  \code{next_point} of the first later move of the main line played
+  inside the placement (\code{NA} when there is none), and
+  \code{next_x}, \code{next_y}, that point in the pattern's own cells
+  (column and row of the pattern as given); and the \code{date} and
+  \code{winner} of the game (see \code{\link{game_info}}).
+  \code{next_color} and \code{next_point} are factors, with the levels
+  of the \code{color} and \code{point} columns of \code{\link{moves}}
+  over the index's games: \code{c("B", "W")}, and the points of the
+  largest board among them, row by row from the top, then \code{"pass"};
+  \code{as.character()} gives their text (\code{"B"}, \code{"Q16"}).
+  The pattern is its attribute \code{"pattern"}.
 }
 \description{
 \code{find_pattern} searches every position of the main line of every

@@ -288,36 +288,23 @@ RcppExport SEXP ishikor_index_checksum(SEXP index) {
 namespace {
 
 // Vectors of many megabytes (the columns of a query's hits) are mapped
-// apart and their pages faulted in on several threads before R gets them:
-// the first touch of fresh pages costs more than the filling of the
-// columns, and R writes every element of a new column of strings on the
-// calling thread. (Huge pages were tried: on this kind of virtual machine
-// their first touch costs several times more.) Elsewhere, or smaller, as R
-// allocates. R frees such a vector through Unmap(), so the library is linked
-// to stay loaded (see Makevars), even when R is asked to unload it.
+// apart, so that their pages are fresh and faulted in by the threads that
+// fill them rather than by one: the first touch of fresh pages costs more
+// than the filling of the columns. (Huge pages were tried: on this kind of
+// virtual machine their first touch costs several times more.) Elsewhere,
+// or smaller, as R allocates. R frees such a vector through Unmap(), so the
+// library is linked to stay loaded (see Makevars), even when R is asked to
+// unload it.
 #if defined(__linux__)
 // In front of what is handed to R: the mapping's length.
 struct Mapped {
   std::size_t length;
   std::size_t pad[3];
 };
-// allocator->data: the threads to fault the pages in on (0: left to the
-// first writes).
-void* MapFaulted(R_allocator_t* allocator, std::size_t size) {
+void* Map(R_allocator_t*, std::size_t size) {
   const std::size_t length = size + sizeof(Mapped);
   void* base = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (base == MAP_FAILED) return nullptr;
-  const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-  constexpr std::size_t kSpan = std::size_t{16} << 20;
-  auto* bytes = static_cast<unsigned char*>(base);
-  const std::size_t threads = *static_cast<const std::size_t*>(allocator->data);
-  if (threads) ishikor::ShareOut((length + kSpan - 1) / kSpan, threads, [&](std::size_t k) {
-    const std::size_t from = k * kSpan, to = std::min(length, from + kSpan);
-#if defined(MADV_POPULATE_WRITE)
-    if (madvise(bytes + from, to - from, MADV_POPULATE_WRITE) == 0) return;
-#endif
-    for (std::size_t at = from; at < to; at += page) bytes[at] = 0;
-  });
   auto* head = static_cast<Mapped*>(base);
   head->length = length;
   return head + 1;
@@ -328,20 +315,68 @@ void Unmap(R_allocator_t*, void* p) {
 }
 #endif
 
-// A vector of n elements of `type`; when it is big, mapped apart, and a
-// vector of strings (which R fills on this thread) faulted in on up to
-// `threads` threads first; the others are faulted in by the threads that
-// fill them.
-SEXP BigVector(int type, R_xlen_t n, int threads) {
+// A vector of n numbers of `type` (integer, logical or double); when it is
+// big, mapped apart.
+SEXP BigVector(int type, R_xlen_t n) {
 #if defined(__linux__)
-  const std::size_t width = type == REALSXP ? sizeof(double) : type == STRSXP ? sizeof(SEXP) : sizeof(int);
+  const std::size_t width = type == REALSXP ? sizeof(double) : sizeof(int);
   if (static_cast<std::size_t>(n) * width >= (std::size_t{1} << 20)) {
-    std::size_t fault = type == STRSXP && threads > 1 ? static_cast<std::size_t>(threads) : 0;
-    R_allocator_t allocator{MapFaulted, Unmap, nullptr, &fault};
+    R_allocator_t allocator{Map, Unmap, nullptr, nullptr};
     return Rf_allocVector3(static_cast<SEXPTYPE>(type), n, &allocator);
   }
 #endif
   return Rf_allocVector(static_cast<SEXPTYPE>(type), n);
+}
+
+// The factor codes of next_point: the levels moves() gives a table of the
+// games of the sizes `size` (PointLevels), and the code of every point of
+// those sizes at (size - 1) * 52^2 + (x - 1) * 52 + y - 1 (NA elsewhere).
+class PointCodes {
+ public:
+  static constexpr int kMax = search::kMaxSize;
+
+  PointCodes(const int* size, std::size_t games)
+      : sizes_(Sizes(size, games)),
+        levels_(sizes_),
+        code_(static_cast<std::size_t>(kMax) * kMax * kMax, NA_INTEGER) {
+    for (const int s : sizes_) {
+      for (int x = 1; x <= s; ++x) {
+        for (int y = 1; y <= s; ++y) code_[At(s, x, y)] = levels_.Code(s, x, y);
+      }
+    }
+  }
+  SEXP Levels() const { return levels_.Levels(); }
+  int Of(int s, int x, int y) const {
+    return s >= 1 && s <= kMax && x >= 1 && x <= s && y >= 1 && y <= s ? code_[At(s, x, y)]
+                                                                          : NA_INTEGER;
+  }
+
+ private:
+  // The board sizes among those of the games, each once.
+  static std::vector<int> Sizes(const int* size, std::size_t games) {
+    bool present[kMax + 1] = {};
+    for (std::size_t g = 0; g < games; ++g) {
+      if (size[g] >= 1 && size[g] <= kMax) present[size[g]] = true;
+    }
+    std::vector<int> sizes;
+    for (int s = 1; s <= kMax; ++s) {
+      if (present[s]) sizes.push_back(s);
+    }
+    return sizes;
+  }
+  static std::size_t At(int s, int x, int y) {
+    return (static_cast<std::size_t>(s - 1) * kMax + static_cast<std::size_t>(x - 1)) * kMax +
+           static_cast<std::size_t>(y - 1);
+  }
+  std::vector<int> sizes_;
+  entry::PointLevels levels_;
+  std::vector<int> code_;
+};
+
+// Makes `v` a factor over `levels`.
+void MakeFactor(SEXP v, SEXP levels) {
+  Rf_setAttrib(v, R_LevelsSymbol, levels);
+  Rf_setAttrib(v, R_ClassSymbol, Rf_mkString("factor"));
 }
 
 }  // namespace
@@ -350,10 +385,11 @@ SEXP BigVector(int type, R_xlen_t n, int threads) {
 // row-major) over an index (its parts as a list), as the columns of
 // find_pattern()'s table: file, game, date and winner taken from the
 // columns of the game table in `games` (each keeping its attributes, a
-// factor's levels, a date's class; NULL stays NULL), next_point from
-// `games$points`, the names of all points of all board sizes at (size - 1)
-// * 52^2 + (x - 1) * 52 + y. Or a string saying what is wrong with the
-// index. The games are searched on up to `threads` threads.
+// factor's levels, a date's class; NULL stays NULL); next_color a factor
+// of "B", "W"; next_point a factor with the levels moves() gives the
+// index's games (entry::PointLevels over their sizes). Or a string saying
+// what is wrong with the index. The games are searched, and the columns
+// filled, on up to `threads` threads.
 RcppExport SEXP ishikor_find_pattern(SEXP index, SEXP cells, SEXP width, SEXP height, SEXP where,
                                      SEXP both, SEXP games, SEXP threads) {
   return Guard<false>([&]() -> SEXP {
@@ -374,11 +410,6 @@ RcppExport SEXP ishikor_find_pattern(SEXP index, SEXP cells, SEXP width, SEXP he
       if (c < 1 || c > 7) throw Rcpp::not_compatible("expecting the cells of a pattern");
       pattern.cells.push_back(static_cast<unsigned char>(c));
     }
-    constexpr R_xlen_t kPoints = search::kMaxSize * search::kMaxSize * search::kMaxSize;
-    SEXP points = entry::Element(games, "points");
-    if (TYPEOF(points) != STRSXP || XLENGTH(points) != kPoints) {
-      throw Rcpp::not_compatible("expecting the names of points");
-    }
     const char* taken[] = {"file", "game", "date", "winner"};
     SEXP from[4];
     for (int k = 0; k < 4; ++k) {
@@ -397,20 +428,19 @@ RcppExport SEXP ishikor_find_pattern(SEXP index, SEXP cells, SEXP width, SEXP he
     if (!wrong.empty()) return Rf_mkString(wrong.c_str());
     using H = search::Hits;
     const auto n = static_cast<R_xlen_t>(hits.size());
+    const PointCodes points(view.size, view.games);
     entry::List out;
     // A column of n rows (of the type and attributes of `like`, when given).
     auto column = [&](const char* name, int type, SEXP like = R_NilValue) {
-      SEXP v = PROTECT(BigVector(type, n, query_threads));
+      SEXP v = PROTECT(type == STRSXP ? Rf_allocVector(STRSXP, n) : BigVector(type, n));
       if (like != R_NilValue) Rf_copyMostAttrib(like, v);
       out.Add(name, v);
       UNPROTECT(1);
       return v;
     };
     SEXP taken_columns[4];
-    for (int k = 0; k < 4; ++k) {
-      taken_columns[k] = from[k] == R_NilValue ? R_NilValue : nullptr;
-    }
     auto take = [&](int k) {
+      taken_columns[k] = R_NilValue;
       if (from[k] == R_NilValue) {
         out.Add(taken[k], R_NilValue);
       } else {
@@ -426,28 +456,35 @@ RcppExport SEXP ishikor_find_pattern(SEXP index, SEXP cells, SEXP width, SEXP he
     int* x = INTEGER(column("x", INTSXP));
     int* y = INTEGER(column("y", INTSXP));
     int* next_move = INTEGER(column("next_move", INTSXP));
-    SEXP next_color = column("next_color", STRSXP);
-    SEXP next_point = column("next_point", STRSXP);
+    SEXP color_column = column("next_color", INTSXP);
+    MakeFactor(color_column, entry::ColorLevels());
+    int* next_color = INTEGER(color_column);
+    SEXP point_column = column("next_point", INTSXP);
+    MakeFactor(point_column, points.Levels());
+    int* next_point = INTEGER(point_column);
     int* next_x = INTEGER(column("next_x", INTSXP));
     int* next_y = INTEGER(column("next_y", INTSXP));
     take(2);
     take(3);
-    SEXP colour[2] = {Rf_mkChar("B"), Rf_mkChar("W")};
-    PROTECT(colour[0]);
-    PROTECT(colour[1]);
-    // The columns of numbers are filled block by block on the query's
-    // threads, through pointers taken here; those of strings (SET_STRING_ELT)
-    // on this thread meanwhile. A block is let go once both have read it.
+    // Every column of numbers is filled block by block, a column at a time,
+    // on the query's threads, through pointers taken here. A game table's column of
+    // strings (a file column of text) is filled with SET_STRING_ELT on this
+    // thread meanwhile; a block is let go once all have read it.
     struct Taken {
       int type;
       const void* from;
       void* to;
     } numbers[4];
     int kept_numbers = 0;
+    bool strings_taken = false;
     for (int k = 0; k < 4; ++k) {
       SEXP to = taken_columns[k];
-      if (to == R_NilValue || TYPEOF(to) == STRSXP) continue;
+      if (to == R_NilValue) continue;
       const int type = TYPEOF(to);
+      if (type == STRSXP) {
+        strings_taken = true;
+        continue;
+      }
       numbers[kept_numbers++] = type == REALSXP ? Taken{type, REAL(from[k]), REAL(to)}
                                 : type == LGLSXP ? Taken{type, LOGICAL(from[k]), LOGICAL(to)}
                                                  : Taken{type, INTEGER(from[k]), INTEGER(to)};
@@ -456,30 +493,20 @@ RcppExport SEXP ishikor_find_pattern(SEXP index, SEXP cells, SEXP width, SEXP he
     std::vector<R_xlen_t> first(nb + 1, 0);
     for (std::size_t b = 0; b < nb; ++b) first[b + 1] = first[b] + static_cast<R_xlen_t>(hits.blocks[b].size());
     std::unique_ptr<std::atomic<int>[]> readers(new std::atomic<int>[nb]);
-    for (std::size_t b = 0; b < nb; ++b) readers[b].store(2);
+    for (std::size_t b = 0; b < nb; ++b) readers[b].store(strings_taken ? 2 : 1);
     auto done = [&](std::size_t b) {
       if (readers[b].fetch_sub(1) == 1) std::vector<H::Row>().swap(hits.blocks[b]);
     };
-    const SEXP* point_names = STRING_PTR_RO(points);
     auto strings = [&]() {
+      if (!strings_taken) return;
       for (std::size_t b = 0; b < nb; ++b) {
         R_xlen_t i = first[b];
         for (const H::Row& h : hits.blocks[b]) {
-          const auto g = static_cast<R_xlen_t>(h.game);
           for (int k = 0; k < 4; ++k) {
             SEXP to = taken_columns[k];
-            if (to != R_NilValue && TYPEOF(to) == STRSXP) SET_STRING_ELT(to, i, STRING_ELT(from[k], g));
-          }
-          if (h.next_move == 0) {
-            SET_STRING_ELT(next_color, i, NA_STRING);
-            SET_STRING_ELT(next_point, i, NA_STRING);
-          } else {
-            const int colour_of = H::Colour(h.next);
-            SET_STRING_ELT(next_color, i, colour_of == 1 || colour_of == 2 ? colour[colour_of - 1] : NA_STRING);
-            const R_xlen_t at = ((view.size[g] - 1) * static_cast<R_xlen_t>(search::kMaxSize) + H::NextX(h.next) - 1) *
-                                    search::kMaxSize +
-                                H::NextY(h.next) - 1;
-            SET_STRING_ELT(next_point, i, at >= 0 && at < kPoints ? point_names[at] : NA_STRING);
+            if (to != R_NilValue && TYPEOF(to) == STRSXP) {
+              SET_STRING_ELT(to, i, STRING_ELT(from[k], static_cast<R_xlen_t>(h.game)));
+            }
           }
           ++i;
         }
@@ -487,32 +514,42 @@ RcppExport SEXP ishikor_find_pattern(SEXP index, SEXP cells, SEXP width, SEXP he
       }
     };
     auto block_numbers = [&](std::size_t b) {
-      R_xlen_t i = first[b];
-      for (const H::Row& h : hits.blocks[b]) {
-        const auto g = static_cast<std::size_t>(h.game);
-        for (int k = 0; k < kept_numbers; ++k) {
-          const Taken& t = numbers[k];
-          if (t.type == REALSXP) {
-            static_cast<double*>(t.to)[i] = static_cast<const double*>(t.from)[g];
-          } else {
-            static_cast<int*>(t.to)[i] = static_cast<const int*>(t.from)[g];
-          }
-        }
-        move[i] = h.move;
-        node[i] = h.node;
-        swapped[i] = H::Swapped(h.place);
-        symmetry[i] = H::Symmetry(h.place);
-        x[i] = H::X(h.place);
-        y[i] = H::Y(h.place);
-        if (h.next_move == 0) {
-          next_move[i] = next_x[i] = next_y[i] = NA_INTEGER;
+      const H::Row* rows = hits.blocks[b].data();
+      const std::size_t m = hits.blocks[b].size();
+      const R_xlen_t at = first[b];
+      // Column by column: one stream of writes at a time.
+      auto fill = [&](auto* to, auto value) {
+        to += at;
+        for (std::size_t r = 0; r < m; ++r) to[r] = value(rows[r]);
+      };
+      for (int k = 0; k < kept_numbers; ++k) {
+        const Taken& t = numbers[k];
+        if (t.type == REALSXP) {
+          const auto* f = static_cast<const double*>(t.from);
+          fill(static_cast<double*>(t.to), [f](const H::Row& h) { return f[h.game]; });
         } else {
-          next_move[i] = h.next_move;
-          next_x[i] = H::CellX(h.next);
-          next_y[i] = H::CellY(h.next);
+          const auto* f = static_cast<const int*>(t.from);
+          fill(static_cast<int*>(t.to), [f](const H::Row& h) { return f[h.game]; });
         }
-        ++i;
       }
+      fill(move, [](const H::Row& h) { return h.move; });
+      fill(node, [](const H::Row& h) { return h.node; });
+      fill(swapped, [](const H::Row& h) { return static_cast<int>(H::Swapped(h.place)); });
+      fill(symmetry, [](const H::Row& h) { return H::Symmetry(h.place); });
+      fill(x, [](const H::Row& h) { return H::X(h.place); });
+      fill(y, [](const H::Row& h) { return H::Y(h.place); });
+      // Without a continuation (next_move 0), NA.
+      fill(next_move, [](const H::Row& h) { return h.next_move == 0 ? NA_INTEGER : h.next_move; });
+      fill(next_color, [](const H::Row& h) {
+        const int colour = H::Colour(h.next);
+        return h.next_move != 0 && (colour == 1 || colour == 2) ? colour : NA_INTEGER;
+      });
+      fill(next_point, [&](const H::Row& h) {
+        return h.next_move == 0 ? NA_INTEGER
+                                : points.Of(view.size[h.game], H::NextX(h.next), H::NextY(h.next));
+      });
+      fill(next_x, [](const H::Row& h) { return h.next_move == 0 ? NA_INTEGER : H::CellX(h.next); });
+      fill(next_y, [](const H::Row& h) { return h.next_move == 0 ? NA_INTEGER : H::CellY(h.next); });
       done(b);
     };
     // A thread more for every 65,536 rows: starting threads costs more than
@@ -520,7 +557,6 @@ RcppExport SEXP ishikor_find_pattern(SEXP index, SEXP cells, SEXP width, SEXP he
     const auto fill_threads = std::min<std::size_t>(static_cast<std::size_t>(query_threads),
                                                     1 + static_cast<std::size_t>(n >> 16));
     ishikor::ShareOutBeside(nb, fill_threads, strings, block_numbers);
-    UNPROTECT(2);
     return out.Make();
   });
 }

@@ -56,7 +56,7 @@ model_placements <- function(rows, where, size, both) {
 }
 
 # The hits of a pattern in one game, from its boards after moves 0 to n and
-# its moves (moves() of the game).
+# its moves (moves() of the game, colour and point as text).
 model_game_hits <- function(b, mv, rows, where, both) {
   size <- dim(b)[1]
   positions <- dim(b)[3]
@@ -87,7 +87,8 @@ model_game_hits <- function(b, mv, rows, where, both) {
       }
       out[[length(out) + 1L]] <- data.frame(
         move = move, order = k, swapped = p$swapped, symmetry = p$symmetry, x = p$x, y = p$y,
-        next_move = nxt$move, next_color = nxt$color, next_x = cell[1], next_y = cell[2])
+        next_move = nxt$move, next_color = nxt$color, next_point = nxt$point, next_x = cell[1],
+        next_y = cell[2])
     }
   }
   if (!length(out)) return(NULL)
@@ -99,12 +100,13 @@ model_game_hits <- function(b, mv, rows, where, both) {
 
 # The hits of a pattern over games (a list of game objects): columns game
 # (its place in the list) and those of find_pattern() but file, game, node,
-# next_point, date and winner.
+# date and winner; next_color and next_point as text.
 model_find_pattern <- function(games, rows, where, colors = "both") {
   hits <- lapply(seq_along(games), function(i) {
     g <- games[[i]]
     mv <- moves(g)
     mv$color <- as.character(mv$color)
+    mv$point <- as.character(mv$point)
     n <- if (nrow(mv)) max(mv$move) else 0L
     b <- boards(g, move = 0:n)
     h <- model_game_hits(b, mv, rows, where, colors == "both")
@@ -115,8 +117,8 @@ model_find_pattern <- function(games, rows, where, colors = "both") {
   if (is.null(out)) {
     out <- data.frame(game = integer(), move = integer(), swapped = logical(),
                       symmetry = integer(), x = integer(), y = integer(),
-                      next_move = integer(), next_color = character(), next_x = integer(),
-                      next_y = integer())
+                      next_move = integer(), next_color = character(),
+                      next_point = character(), next_x = integer(), next_y = integer())
   }
   rownames(out) <- NULL
   out

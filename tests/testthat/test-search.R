@@ -9,13 +9,14 @@ sgf_file <- function(texts) {
 }
 
 # find_pattern()'s hits in the model's columns (games by their place in the
-# collection).
+# collection; the colour and point of the continuation as text).
 hit_columns <- function(hits, games) {
   key <- paste(vapply(games, `[[`, "", "file"), vapply(games, `[[`, 0L, "game"))
   data.frame(game = match(paste(hits$file, hits$game), key), move = hits$move,
              swapped = hits$swapped, symmetry = hits$symmetry, x = hits$x, y = hits$y,
-             next_move = hits$next_move, next_color = hits$next_color,
-             next_x = hits$next_x, next_y = hits$next_y)
+             next_move = hits$next_move, next_color = as.character(hits$next_color),
+             next_point = as.character(hits$next_point), next_x = hits$next_x,
+             next_y = hits$next_y)
 }
 
 expect_model_hits <- function(index, games, rows, where, colors) {
@@ -207,7 +208,8 @@ test_that("a query on several threads gives the hits and the faults of one threa
 test_that("a query of hundreds of thousands of hits fills its columns alike on any number of threads", {
   # 16 copies of the 324 games: each hit of the games indexed alone, 16
   # times, in a table of columns big enough to be mapped apart and filled
-  # block by block on the threads (the strings on the calling one).
+  # block by block on the threads (a game table's column of text on the
+  # calling one).
   many <- game_index(many_games$many)
   huge <- do.call(c, rep(list(many), 16))
   on <- function(index, threads, p, colors) {
@@ -229,6 +231,11 @@ test_that("a query of hundreds of thousands of hits fills its columns alike on a
       expect_gt(nrow(got), 300000L)
       expect_identical(columns(got), want, info = paste(threads, "threads,", case[[1]][1]))
     }
+    # A game table whose files are text rather than a factor.
+    text <- huge
+    text$games$file <- as.character(text$games$file)
+    want$file <- as.character(want$file)
+    for (threads in c(1L, 3L)) expect_identical(columns(on(text, threads, p, case[[3]])), want)
   }
   # Such columns are freed by the library's own code: a table that outlives
   # the library's unloading is freed without a crash (the library stays).
@@ -350,9 +357,35 @@ test_that("hits name the node and the game's date and winner, and arise again af
   top_left <- empty[empty$x == 1L & empty$y == 1L, ]
   expect_equal(top_left$move, c(0L, 6L))
   expect_equal(top_left$next_move, c(1L, 11L))
-  expect_equal(top_left$next_point, c("A5", "A5"))
+  expect_equal(as.character(top_left$next_point), c("A5", "A5"))
   expect_equal(empty$move[empty$x == 5L & empty$y == 1L], 0L)
   expect_true(is.na(empty$next_move[empty$x == 5L & empty$y == 1L]))
+})
+
+test_that("the colour and point of a continuation are factors with the levels of moves() over the index's games", {
+  # Boards of 5 to 13 lines and one of 35: both namings of points. The
+  # whole 9x9 board hits one game only; the levels are those of every game.
+  index <- game_index(generated)
+  want <- levels(moves(generated)$point)
+  for (p in list(board_pattern(c("*.", ".*"), "center"), board_pattern(rep(strrep("*", 9), 9), "board"),
+                 board_pattern(rep("XXXXXXXXX", 9), "board"))) {
+    hits <- find_pattern(index, p)
+    expect_s3_class(hits$next_color, "factor")
+    expect_identical(levels(hits$next_color), c("B", "W"))
+    expect_identical(levels(hits$next_point), want)
+    expect_identical(is.na(hits$next_point), is.na(hits$next_move))
+    expect_identical(is.na(hits$next_color), is.na(hits$next_move))
+    if (p$where == "center") expect_true(anyNA(hits$next_move) && !all(is.na(hits$next_move)))
+  }
+  # Indexes of one size, and of two sizes joined.
+  games <- read_sgf(generated)
+  small <- game_index(games[2])
+  large <- game_index(games[7])
+  for (case in list(list(small, games[2]), list(c(small, large), games[c(2, 7)]),
+                    list(c(large, small), games[c(7, 2)]))) {
+    hits <- find_pattern(case[[1]], board_pattern("X", "corner"))
+    expect_identical(levels(hits$next_point), levels(moves(case[[2]])$point))
+  }
 })
 
 test_that("an index gives the same hits saved and read back, joined, and on a parallel plan", {
@@ -507,6 +540,10 @@ test_that("continuations() counts cells with colours relative to the pattern", {
                data.frame(label = "A", count = 2L, black = 2L, white = 0L, black_wins = 1L,
                           white_wins = 0L), ignore_attr = TRUE)
   expect_s3_class(continuations(hits[hits$swapped, ]), "ishikor_continuations")
+  # The colours as text count alike.
+  text <- hits
+  text$next_color <- as.character(text$next_color)
+  expect_identical(continuations(text), cont)
   grDevices::pdf(NULL)
   on.exit(grDevices::dev.off())
   expect_silent(plot(cont, main = "corner"))
