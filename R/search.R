@@ -36,7 +36,8 @@ index_parts <- c("games", "count", "indexed", "changes", "boards", "windows", "g
 #'
 #' The chunks give back the changes of their games' boards; the rest of
 #' the index (bit boards, windows, position keys) is made from them in the
-#' session, on as many threads as \code{\link{find_pattern}} takes (see
+#' session (on workers, each chunk's part as it comes, while the others
+#' work), on as many threads as \code{\link{find_pattern}} takes (see
 #' there). The index is the same on any plan and any number of threads.
 #'
 #' @param x A game or a collection read by \code{\link{read_sgf}}, or a
