@@ -524,7 +524,13 @@ test_that("chunks' parts of an index made apart join to the index of all their g
 
 test_that("room made in R's heap for the vectors to come is nothing when R cannot have it", {
   expect_null(native("heap_room", 2^25))
-  for (bytes in c(2^25, 2^49, NA, 100)) expect_null(ishikor:::heap_room(bytes))
+  for (bytes in c(2^25, NA, 100)) expect_null(ishikor:::heap_room(bytes))
+  # Past the limit of R's vector heap.
+  old <- mem.maxVSize()
+  on.exit(mem.maxVSize(old))
+  mem.maxVSize(4096)
+  expect_error(native("heap_room", 2^33), "vector memory")
+  expect_null(ishikor:::heap_room(2^33))
   expect_error(native("heap_room", -1), "expecting")
 })
 
