@@ -89,9 +89,14 @@ plan_chunks <- function(sources, workers, lead = 0) {
 # there as they are made, and `value` is NULL: the session holds one chunk
 # at a time at most. `what` and `args` name the call in the folder's
 # manifest, so that the same call resumes and another one is refused.
+#
+# When the chunks run on workers and their results come to memory, the
+# session can work while it waits: `started()` is called once the first
+# futures are out, and `arrive(value)` makes of each chunk's value, as it
+# comes, what `bind` gets in its place (an error there fails that chunk).
 run_chunks <- function(sources, fn, args = list(), progress = FALSE,
                        bind = bind_tables, output = NULL, table = NULL,
-                       what = deparse(substitute(fn))) {
+                       what = deparse(substitute(fn)), started = NULL, arrive = NULL) {
   force(what)
   workers <- if (sequential_plan()) 1L else max(1L, future::nbrOfWorkers())
   sink <- output_sink(output, table, sources, what, args)
@@ -155,10 +160,20 @@ run_chunks <- function(sources, fn, args = list(), progress = FALSE,
       # database sink as they are, one chunk a future, for they come back
       # to the session one by one. A result coming to memory takes one
       # future a worker (its one chunk, see plan_chunks()).
-      stream_chunks(sources, chunks, todo, fn, args, out, workers, collect,
+      take <- if (is.null(sink) && is.function(arrive)) function(k, part) {
+        if (is.list(part) && !inherits(part, "condition")) {
+          value <- tryCatch(arrive(part$value), error = identity)
+          if (inherits(value, "condition")) part <- value else part$value <- value
+        }
+        collect(k, part)
+      } else collect
+      stream_chunks(sources, chunks, todo, fn, args, out, workers, take,
                     per_future = if (is.null(sink)) max(1L, ceiling(length(todo) / workers)) else 1L,
                     pack = is.null(sink) && identical(bind, bind_tables),
-                    on_start = function() commit(sink))
+                    on_start = function() {
+                      commit(sink)
+                      if (is.null(sink) && is.function(started)) started()
+                    })
     } else {
       commit(sink)
       for (k in todo) {

@@ -36,7 +36,8 @@ index_parts <- c("games", "count", "indexed", "changes", "boards", "windows", "g
 #'
 #' The chunks give back the changes of their games' boards; the rest of
 #' the index (bit boards, windows, position keys) is made from them in the
-#' session, on as many threads as \code{\link{find_pattern}} takes (see
+#' session (on workers, each chunk's part as it comes, while the others
+#' work), on as many threads as \code{\link{find_pattern}} takes (see
 #' there). The index is the same on any plan and any number of threads.
 #'
 #' @param x A game or a collection read by \code{\link{read_sgf}}, or a
@@ -64,9 +65,15 @@ game_index <- function(x, encoding = NULL, progress = interactive(), output = NU
   # (typed chunk by chunk, the values the chunks share are parsed again in
   # each of them); on workers, and for parts written out, where the work runs.
   typed <- !is.null(output) || !sequential_plan()
+  # On workers, the session works while it waits on them: room made in R's
+  # heap for the vectors to come (see heap_room()), and each chunk's part
+  # of the index derived as it comes, so that only the join is left.
+  waits <- is.null(output) && !sequential_plan()
   res <- run_chunks(sources, chunk_game_index, args = list(encoding = enc, typed = typed),
                     progress = progress && sources$kind == "paths", bind = bind_index,
-                    output = output, what = "game_index")
+                    output = output, what = "game_index",
+                    started = if (waits) function() heap_room(index_bytes(sources)),
+                    arrive = if (waits) derive_chunk)
   if (!is.null(output)) return(written(res, "truncate"))
   index <- index_value(res$value)
   attr(index, "failures") <- report(res$failures, res$notes)
@@ -105,21 +112,66 @@ join_index_parts <- function(values, games, names = c("count", "indexed", "chang
   c(list(info = games), out)
 }
 
-# The index of the chunks' values: their game tables bound, their streams
-# joined, and the rest made from the streams on a few threads of the
-# session (search_threads()), the keys sorted.
-bind_index <- function(values) {
-  info <- bind_tables(lapply(values, `[[`, "info"))
-  # Raw facts (a column per property) are typed here, all at once.
-  if (!is.null(info$PB)) info <- typed_info(info)
-  v <- join_index_parts(values, sort_text_levels(info), c("count", "indexed", "changes"))
-  made <- .Call("ishikor_index_derive", v$info$size, v$count, v$indexed, v$changes,
+# The rest of the index of games from their streams (`size` of each game,
+# `v` with count, indexed and changes), made on a few threads of the
+# session (search_threads()), the keys sorted: list(boards, windows,
+# groups, check_boards, check_stream, check_windows, check_groups, key,
+# key_game, check_keys).
+derive_index <- function(size, v) {
+  made <- .Call("ishikor_index_derive", size, v$count, v$indexed, v$changes,
                 search_threads(), PACKAGE = "ishikor")
   if (is.character(made)) {
     stop_ishikor(paste0("the parts of the index do not fit together: ", made),
                  "ishikor_argument_error")
   }
-  c(v, made)
+  made
+}
+
+# A chunk's value with the rest of its part of the index made (its keys'
+# games counted from 0 in the chunk), as bind_index() joins such parts.
+derive_chunk <- function(value) {
+  made <- derive_index(as.integer(value$info$size), value)
+  c(value, made[names(made) != "check_keys"])
+}
+
+# The index of the chunks' values: their game tables bound, and their
+# streams joined and the rest made from them on a few threads of the
+# session, the keys sorted; or, when every chunk's part was made as it
+# came (derive_chunk()), those parts joined, their sorted keys merged.
+bind_index <- function(values) {
+  info <- bind_tables(lapply(values, `[[`, "info"))
+  # Raw facts (a column per property) are typed here, all at once.
+  if (!is.null(info$PB)) info <- typed_info(info)
+  info <- sort_text_levels(info)
+  if (length(values) && all(vapply(values, function(v) !is.null(v$key), NA))) {
+    made <- .Call("ishikor_index_join", values, search_threads(),
+                  PACKAGE = "ishikor")
+    return(c(list(info = info), made))
+  }
+  v <- join_index_parts(values, info, c("count", "indexed", "changes"))
+  c(v, derive_index(v$info$size, v))
+}
+
+# What the session makes of records of `sources` into an index, at most,
+# in bytes: the chunks' streams as they come and joined, their parts of
+# the index and those joined; a few times the records' bytes, up to a
+# gigabyte (past it, R's collections cost little beside the rest).
+index_bytes <- function(sources) {
+  if (is.null(sources$size)) return(0)
+  min(2^30, 4 * sum(as.numeric(sources$size), na.rm = TRUE))
+}
+
+# Room made in R's vector heap for `bytes` of vectors to come, by a vector
+# of that size made and dropped (never touched: see ishikor_heap_room), then
+# freed by a light collection: the collection R would make for the vectors
+# to come, and the one that the dead vectors of a previous call take, done
+# now, while the session waits. Nothing for less than 16 MB, or when R cannot
+# have that much.
+heap_room <- function(bytes) {
+  if (!is.finite(bytes) || bytes < 2^24) return(invisible())
+  made <- tryCatch(.Call("ishikor_heap_room", bytes, PACKAGE = "ishikor"), error = identity)
+  if (!inherits(made, "condition")) gc(full = FALSE)
+  invisible()
 }
 
 # The index of joined parts: its keys sorted (unless they are), its

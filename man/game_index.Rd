@@ -60,7 +60,8 @@ it, and listed there too.
 
 The chunks give back the changes of their games' boards; the rest of
 the index (bit boards, windows, position keys) is made from them in the
-session, on as many threads as \code{\link{find_pattern}} takes (see
+session (on workers, each chunk's part as it comes, while the others
+work), on as many threads as \code{\link{find_pattern}} takes (see
 there). The index is the same on any plan and any number of threads.
 }
 \examples{

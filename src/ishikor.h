@@ -63,6 +63,8 @@ SEXP ishikor_game_index(SEXP x, SEXP encoding);
 SEXP ishikor_index_keys(SEXP key, SEXP key_game, SEXP threads);
 SEXP ishikor_index_derive(SEXP size, SEXP count, SEXP indexed, SEXP changes, SEXP threads);
 SEXP ishikor_index_checksum(SEXP index);
+SEXP ishikor_index_join(SEXP parts, SEXP threads);
+SEXP ishikor_heap_room(SEXP bytes);
 SEXP ishikor_join_parts(SEXP parts, SEXP type, SEXP offsets);
 SEXP ishikor_find_pattern(SEXP index, SEXP cells, SEXP width, SEXP height, SEXP where, SEXP both,
                           SEXP games, SEXP threads);

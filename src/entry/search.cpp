@@ -232,6 +232,115 @@ RcppExport SEXP ishikor_index_keys(SEXP key, SEXP key_game, SEXP threads) {
   });
 }
 
+// The index of chunks of games, each derived apart: `parts` a list of what
+// ishikor_index_derive gives for each chunk beside its streams (count,
+// indexed, changes, boards, windows, groups, check_boards, check_stream,
+// check_windows, check_groups, key, key_game: its games counted from 0),
+// joined in order into what it gives for all their games at once, with
+// count, indexed and changes: the parts copied, the runs of sorted keys
+// merged (the games counted on) on up to `threads` threads.
+RcppExport SEXP ishikor_index_join(SEXP parts, SEXP threads) {
+  return Guard<false>([&]() -> SEXP {
+    if (TYPEOF(parts) != VECSXP) throw Rcpp::not_compatible("expecting a list of derived chunks");
+    const int n_threads = ThreadCount(threads);
+    // The parts copied as they are, then the keys and their games.
+    static const char* const kCopied[] = {"count", "indexed", "changes", "boards", "windows", "groups",
+                                          "check_boards", "check_stream", "check_windows",
+                                          "check_groups"};
+    constexpr std::size_t kNames = sizeof kCopied / sizeof kCopied[0];
+    const std::size_t m = static_cast<std::size_t>(XLENGTH(parts));
+    std::vector<SEXP> at(m * (kNames + 2));
+    std::vector<R_xlen_t> total(kNames + 2, 0);
+    std::vector<search::KeyRun> runs(m);
+    std::size_t games = 0;
+    for (std::size_t k = 0; k < m; ++k) {
+      SEXP part = VECTOR_ELT(parts, static_cast<R_xlen_t>(k));
+      for (std::size_t j = 0; j < kNames + 2; ++j) {
+        const char* name = j < kNames ? kCopied[j] : j == kNames ? "key" : "key_game";
+        SEXP v = entry::Element(part, name);
+        const int type = j >= 3 && j <= 5 ? RAWSXP : INTSXP;
+        if (TYPEOF(v) != type) throw Rcpp::not_compatible("expecting a list of derived chunks");
+        at[k * (kNames + 2) + j] = v;
+        total[j] += XLENGTH(v);
+      }
+      SEXP* v = &at[k * (kNames + 2)];
+      const R_xlen_t n = XLENGTH(v[0]);
+      for (std::size_t j : {1, 6, 7, 8, 9}) {
+        if (XLENGTH(v[j]) != n) throw Rcpp::not_compatible("expecting a list of derived chunks");
+      }
+      if (XLENGTH(v[kNames + 1]) != XLENGTH(v[kNames])) {
+        throw Rcpp::not_compatible("expecting a list of derived chunks");
+      }
+      if (games + static_cast<std::size_t>(n) > 0x7FFFFFFFu) {
+        throw Rcpp::not_compatible("expecting fewer games");
+      }
+      runs[k].key = INTEGER(v[kNames]);
+      runs[k].game = INTEGER(v[kNames + 1]);
+      runs[k].n = static_cast<std::size_t>(XLENGTH(v[kNames]));
+      runs[k].first = static_cast<std::uint32_t>(games);
+      games += static_cast<std::size_t>(n);
+    }
+    entry::List out;
+    std::vector<unsigned char*> to(kNames + 2);
+    for (std::size_t j = 0; j < kNames + 2; ++j) {
+      const char* name = j < kNames ? kCopied[j] : j == kNames ? "key" : "key_game";
+      const bool raw = j >= 3 && j <= 5;
+      SEXP v = PROTECT(Rf_allocVector(raw ? RAWSXP : INTSXP, total[j]));
+      out.Add(name, v);
+      UNPROTECT(1);
+      to[j] = raw ? RAW(v) : reinterpret_cast<unsigned char*>(INTEGER(v));
+    }
+    // Copies of at most a megabyte each.
+    struct Copy {
+      unsigned char* to;
+      const unsigned char* from;
+      std::size_t bytes;
+    };
+    std::vector<Copy> copies;
+    constexpr std::size_t kPiece = std::size_t{1} << 20;
+    for (std::size_t j = 0; j < kNames; ++j) {
+      const std::size_t width = j >= 3 && j <= 5 ? 1 : sizeof(int);
+      std::size_t offset = 0;
+      for (std::size_t k = 0; k < m; ++k) {
+        SEXP v = at[k * (kNames + 2) + j];
+        const std::size_t bytes = static_cast<std::size_t>(XLENGTH(v)) * width;
+        const auto* from = width == 1 ? RAW(v) : reinterpret_cast<const unsigned char*>(INTEGER(v));
+        for (std::size_t done = 0; done < bytes; done += kPiece) {
+          copies.push_back({to[j] + offset + done, from + done, std::min(kPiece, bytes - done)});
+        }
+        offset += bytes;
+      }
+    }
+    int* key = reinterpret_cast<int*>(to[kNames]);
+    int* key_game = reinterpret_cast<int*>(to[kNames + 1]);
+    ishikor::ShareOut(copies.size(), static_cast<std::size_t>(n_threads), [&](std::size_t i) {
+      std::memcpy(copies[i].to, copies[i].from, copies[i].bytes);
+    });
+    search::MergeKeys(runs, key, key_game, n_threads);
+    std::vector<int> check;
+    search::KeyChecks(key, key_game, static_cast<std::size_t>(total[kNames]), check, n_threads);
+    SEXP c = PROTECT(entry::IntVector(check));
+    out.Add("check_keys", c);
+    UNPROTECT(1);
+    return out.Make();
+  });
+}
+
+// Room in R's vector heap for `bytes` more (a number), made now: a raw
+// vector of that size allocated and dropped, never touched (its pages
+// never come to memory). R collects what it must to fit it and keeps a
+// heap that does; once the caller's next light collection
+// (gc(full = FALSE)) has freed it, vectors of that size in all fit without
+// a collection. NULL.
+RcppExport SEXP ishikor_heap_room(SEXP bytes) {
+  return Guard<false>([&]() -> SEXP {
+    const double n = Rf_asReal(bytes);
+    if (!(n >= 0) || n > 1e15) throw Rcpp::not_compatible("expecting a number of bytes");
+    Rf_allocVector(RAWSXP, static_cast<R_xlen_t>(n));
+    return R_NilValue;
+  });
+}
+
 // The vectors of the list `parts` (NULL, or of the type of the vector
 // `type`: integer or raw) joined in order, with offsets[k] added to every
 // value of part k when `offsets` (integer, one per part) is not NULL.

@@ -447,6 +447,88 @@ std::size_t SortPairs(std::uint64_t* pairs, std::size_t n, int threads) {
   return static_cast<std::size_t>(std::unique(pairs, pairs + n) - pairs);
 }
 
+void MergeKeys(const std::vector<KeyRun>& runs, int* key, int* game, int threads) {
+  std::size_t n = 0;
+  for (const KeyRun& r : runs) n += r.n;
+  // The output cut by the keys' values (keys are hashes, spread evenly) into
+  // slices merged apart, small enough that a slice's merges stay in the
+  // cache: slice p holds the keys from p * 2^32 / slices up to the next
+  // slice's, and begins in each run where the first of them is.
+  const std::size_t limit = n < 65536 ? 1 : static_cast<std::size_t>(std::max(1, threads));
+  const std::size_t slices = std::min<std::size_t>(4096, std::max(4 * limit, n / 32768 + 1));
+  const std::size_t m = runs.size();
+  std::vector<std::size_t> cut((slices + 1) * m), out(slices + 1, 0);
+  for (std::size_t r = 0; r < m; ++r) {
+    const int* k = runs[r].key;
+    for (std::size_t p = 0; p <= slices; ++p) {
+      const std::uint64_t bound = (static_cast<std::uint64_t>(p) << 32) / slices;
+      cut[p * m + r] = p == slices ? runs[r].n
+                                   : static_cast<std::size_t>(
+                                         std::partition_point(k, k + runs[r].n, [bound](int v) {
+                                           return static_cast<std::uint32_t>(v) < bound;
+                                         }) - k);
+    }
+  }
+  for (std::size_t p = 0; p <= slices; ++p) {
+    for (std::size_t r = 0; r < m; ++r) out[p] += cut[p * m + r];
+  }
+  auto pair = [&](std::size_t r, std::size_t i) {
+    return static_cast<std::uint64_t>(static_cast<std::uint32_t>(runs[r].key[i])) << 32 |
+           static_cast<std::uint32_t>(runs[r].first + static_cast<std::uint32_t>(runs[r].game[i]));
+  };
+  ShareOut(slices, limit, [&](std::size_t p) {
+    // The slice's pairs of each run side by side, then neighbouring runs
+    // merged two by two (without branches on which side goes) until one is
+    // left, the last merge written out as keys and games.
+    const std::size_t size = out[p + 1] - out[p];
+    if (!size) return;
+    LargeBuffer<std::uint64_t> one(size), other(size);
+    std::vector<std::size_t> edge{0};
+    for (std::size_t r = 0; r < m; ++r) {
+      const std::size_t lo = cut[p * m + r], hi = cut[(p + 1) * m + r];
+      if (lo == hi) continue;
+      std::uint64_t* to = one.data() + edge.back();
+      for (std::size_t i = lo; i < hi; ++i) *to++ = pair(r, i);
+      edge.push_back(edge.back() + hi - lo);
+    }
+    std::uint64_t* from = one.data();
+    std::uint64_t* into = other.data();
+    int* key_at = key + out[p];
+    int* game_at = game + out[p];
+    auto merge = [](const std::uint64_t* x, const std::uint64_t* x_end, const std::uint64_t* y,
+                    const std::uint64_t* y_end, auto&& put) {
+      std::size_t k = 0;
+      while (x < x_end && y < y_end) {
+        const bool second = *y < *x;
+        put(k++, second ? *y : *x);
+        y += second;
+        x += !second;
+      }
+      while (x < x_end) put(k++, *x++);
+      while (y < y_end) put(k++, *y++);
+    };
+    auto write = [&](std::size_t k, std::uint64_t v) {
+      key_at[k] = static_cast<int>(static_cast<std::uint32_t>(v >> 32));
+      game_at[k] = static_cast<int>(static_cast<std::uint32_t>(v));
+    };
+    while (edge.size() > 3) {
+      std::vector<std::size_t> next{0};
+      for (std::size_t j = 0; j + 1 < edge.size(); j += 2) {
+        const std::size_t lo = edge[j], mid = edge[j + 1];
+        const std::size_t hi = j + 2 < edge.size() ? edge[j + 2] : mid;
+        std::uint64_t* to = into + lo;
+        merge(from + lo, from + mid, from + mid, from + hi,
+              [to](std::size_t k, std::uint64_t v) { to[k] = v; });
+        next.push_back(hi);
+      }
+      edge.swap(next);
+      std::swap(from, into);
+    }
+    const std::size_t mid = edge[1], hi = edge.size() > 2 ? edge[2] : mid;
+    merge(from, from + mid, from + mid, from + hi, write);
+  });
+}
+
 void KeyChecks(const int* key, const int* game, std::size_t n, std::vector<int>& check, int threads) {
   check.assign((n + kLookupBlock - 1) / kLookupBlock, 0);
   const std::size_t per = 64;  // blocks a task

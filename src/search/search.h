@@ -176,6 +176,20 @@ std::uint32_t BoardKey(const unsigned char* cells, int size);
 // `pairs`; their number returned). On up to `threads` threads.
 std::size_t SortPairs(std::uint64_t* pairs, std::size_t n, int threads);
 
+// A run of `n` keys beside their games, sorted as SortPairs() sorts them,
+// its games counted on from `first` (those of the runs before it).
+struct KeyRun {
+  const int* key = nullptr;
+  const int* game = nullptr;
+  std::size_t n = 0;
+  std::uint32_t first = 0;
+};
+
+// The runs merged into `key` and `game` (of the runs' lengths added up),
+// sorted as SortPairs() sorts them, the games counted on: where runs share
+// a key, the games of the earlier run first. On up to `threads` threads.
+void MergeKeys(const std::vector<KeyRun>& runs, int* key, int* game, int threads);
+
 // The checksum of each block of `n` sorted keys beside their games.
 void KeyChecks(const int* key, const int* game, std::size_t n, std::vector<int>& check, int threads);
 

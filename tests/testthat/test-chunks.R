@@ -698,3 +698,32 @@ test_that("the sockets of running futures are watched at once, and other futures
   # A finished future has no socket to watch.
   expect_null(ns$watch_sockets(list(slow), 0))
 })
+
+test_that("on workers the session works while it waits: started() once, arrive() on each value as it comes", {
+  dir <- records_folder(12L)
+  src <- ns$as_sources(dir)
+  as_list <- function(values) values
+  one <- ns$run_chunks(src, size_chunk, bind = as_list)$value
+  future::plan(future::multisession, workers = 2L)
+  on.exit(future::plan(future::sequential), add = TRUE)
+  started <- 0L
+  arrived <- 0L
+  got <- ns$run_chunks(src, size_chunk, bind = as_list,
+                       started = function() started <<- started + 1L,
+                       arrive = function(v) {
+                         arrived <<- arrived + 1L
+                         v$size <- -v$size
+                         v
+                       })$value
+  expect_identical(started, 1L)
+  expect_identical(arrived, length(got))
+  expect_identical(unlist(lapply(got, `[[`, "size")), -unlist(lapply(one, `[[`, "size")))
+  # An error there fails the chunk, as an error of the chunk does.
+  err <- expect_error(ns$run_chunks(src, size_chunk, bind = as_list,
+                                    arrive = function(v) stop("no room here")),
+                      class = "ishikor_chunk_error")
+  expect_match(conditionMessage(err), "no room here")
+  # Parts written to a folder are not the session's to work on.
+  ns$run_chunks(src, size_chunk, output = tempfile("parts-"), what = "sizes",
+                started = function() stop("started"), arrive = function(v) stop("arrived"))
+})

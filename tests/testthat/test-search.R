@@ -517,6 +517,56 @@ test_that("the keys of positions are sorted beside their games as unsigned numbe
   }
 })
 
+test_that("chunks' parts of an index made apart join to the index of all their games", {
+  # 1,400 games of sizes 5 to 35 (boards paired and not), the same
+  # positions in many of them, more than 65,536 keys: merged on threads.
+  big <- unclass(game_index(rep(generated, 200)))
+  n <- length(big$count)
+  first <- cumsum(c(0L, big$count))
+  chunk <- function(games, threads = 2L) {
+    changes <- big$changes[unlist(lapply(games, function(g) first[g] + seq_len(big$count[g])))]
+    v <- list(count = big$count[games], indexed = big$indexed[games],
+              changes = if (is.null(changes)) integer() else changes)
+    c(v, native("index_derive", big$games$size[games], v$count, v$indexed, v$changes, threads))
+  }
+  cut <- function(ends) {
+    lapply(seq_along(ends), function(k) seq_len(ends[k])[seq_len(ends[k]) > c(0L, ends)[k]])
+  }
+  names <- setdiff(names(big), c("games", "checksum", "format", "package"))
+  cuts <- list(all = list(seq_len(n)), uneven = cut(c(3L, 900L, n)),
+               # empty chunks first, among the others and last
+               empty = cut(c(0L, 200L, 200L, 401L, 700L, 999L, 1000L, 1200L, 1399L, n, n)),
+               games = c(as.list(seq_len(37L)), list(38:n)))
+  for (name in names(cuts)) {
+    parts <- lapply(cuts[[name]], chunk)
+    for (threads in c(1L, 4L)) {
+      got <- native("index_join", parts, threads)
+      expect_identical(names(got), names)
+      expect_identical(got, big[names], info = paste(name, threads))
+    }
+  }
+  expect_identical(native("index_join", list(), 2L)$key, integer())
+  # Parts that are not those of derived chunks are refused.
+  part <- chunk(1:3)
+  for (bad in list(list(1L), list(part[-5]), list(replace(part, "key", list(1.5))),
+                   list(replace(part, "check_groups", list(1L))),
+                   list(replace(part, "key_game", list(1:2))), list(replace(part, "windows", list(1L))))) {
+    expect_error(native("index_join", bad, 2L), "expecting")
+  }
+})
+
+test_that("room made in R's heap for the vectors to come is nothing when R cannot have it", {
+  expect_null(native("heap_room", 2^25))
+  for (bytes in c(2^25, NA, 100)) expect_null(ishikor:::heap_room(bytes))
+  # Past the limit of R's vector heap.
+  old <- mem.maxVSize()
+  on.exit(mem.maxVSize(old))
+  mem.maxVSize(4096)
+  expect_error(native("heap_room", 2^33), "vector memory")
+  expect_null(ishikor:::heap_room(2^33))
+  expect_error(native("heap_room", -1), "expecting")
+})
+
 test_that("game_index() lists failures and indexes a game up to its illegal move", {
   path <- sgf_file(c("(;SZ[5];B[aa];W[bb];B[aa];W[cc])", "(;SZ[x];B[aa])", "(;SZ[5];B[cc])"))
   expect_warning(index <- game_index(path), class = "ishikor_failure_warning")
