@@ -794,7 +794,13 @@ class Replay {
       for (std::size_t d = 0; d < kDemands; ++d) words_[y * kDemands + d] = (d & 1) ? all : 0;
     }
     board_.assign(lines * lines, 0);
-    matched_.assign(nv * lines, 0);
+    // The matches of each variant as one string of bits, row offset oy
+    // from bit oy * size (a word more at the end), so that the rows of a
+    // word tested are bits next to one another there too.
+    const std::size_t stride = lines * lines / 64 + 2;
+    const std::size_t width = packed * lines;
+    const std::uint64_t span = width >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << width) - 1;
+    matched_.assign(nv * stride, 0);
     dirty_.assign(nv, 0);
     pairs_.resize(nv * lines);
     now_.resize(nv * lines);
@@ -810,16 +816,19 @@ class Replay {
     auto compare = [&](std::size_t count, bool report) {
       for (std::size_t k = 0; k < count; ++k) {
         const std::size_t v = pairs_[k] >> 6, oy = pairs_[k] & 63;
-        for (std::size_t r = 0; r < packed && oy + r < lines; ++r) {
-          std::uint64_t& was = matched_[v * lines + oy + r];
-          const std::uint64_t now = now_[k] >> (r * lines) & full;
-          std::uint64_t fresh = now & ~was;
-          was = now;
-          if (!report) continue;
-          for (; fresh; fresh &= fresh - 1) {
-            found_hits_.push_back(
-                Found{move, node, static_cast<int>(v), __builtin_ctzll(fresh), static_cast<int>(oy + r)});
-          }
+        std::uint64_t* bits = matched_.data() + v * stride;
+        const std::size_t first = oy * lines, at = first >> 6, shift = first & 63;
+        const std::uint64_t now = now_[k];
+        const std::uint64_t was = (bits[at] >> shift | (shift ? bits[at + 1] << (64 - shift) : 0)) & span;
+        bits[at] = (bits[at] & ~(span << shift)) | now << shift;
+        if (shift) bits[at + 1] = (bits[at + 1] & ~(span >> (64 - shift))) | now >> (64 - shift);
+        std::uint64_t fresh = now & ~was;
+        if (!report) continue;
+        for (; fresh; fresh &= fresh - 1) {
+          const auto bit = static_cast<std::size_t>(__builtin_ctzll(fresh));
+          const std::size_t r = bit / lines;
+          found_hits_.push_back(Found{move, node, static_cast<int>(v), static_cast<int>(bit - r * lines),
+                                      static_cast<int>(oy + r)});
         }
       }
     };
