@@ -664,8 +664,10 @@ class Replay {
   static constexpr std::size_t kDemands = 8;
 
   // Per variant, on boards of `size` lines: its cells that ask for
-  // something (demands_ from first_[v] to first_[v + 1]), and per line the
-  // row offsets whose placements cover it (reach_); the lines of a word.
+  // something (demands_ from first_[v] to first_[v + 1]; its stones first,
+  // then its empty points, that most placements fail on), and per line the
+  // row offsets whose placements cover it (reach_); the lines of a word and
+  // the demands of any cell (used_).
   void Shapes(int size, const std::vector<Variant>& variants) {
     size_ = size;
     every_ = nullptr;
@@ -674,16 +676,20 @@ class Replay {
     packed_ = std::max(1, std::min({64 / size, tallest, 63}));
     const std::size_t nv = variants.size();
     demands_.clear();
+    used_.clear();
     first_.assign(nv + 1, 0);
     reach_.assign(nv * static_cast<std::size_t>(size), 0);
     for (std::size_t v = 0; v < nv; ++v) {
       const Variant& var = variants[v];
-      for (int b = 0; b < var.h; ++b) {
-        for (int a = 0; a < var.w; ++a) {
-          const unsigned char d = var.grid[static_cast<std::size_t>(b * var.w + a)];
-          if (d == 7) continue;
-          demands_.push_back(Demand{static_cast<std::uint32_t>(b * static_cast<int>(kDemands) + d),
-                                    static_cast<std::uint32_t>(a)});
+      for (int pass = 0; pass < 3; ++pass) {
+        for (int b = 0; b < var.h; ++b) {
+          for (int a = 0; a < var.w; ++a) {
+            const unsigned char d = var.grid[static_cast<std::size_t>(b * var.w + a)];
+            if (d == 7 || (pass == 0) != (d == 2 || d == 4) || (pass == 1) != (d == 1)) continue;
+            demands_.push_back(Demand{static_cast<std::uint32_t>(b * static_cast<int>(kDemands) + d),
+                                      static_cast<std::uint32_t>(a)});
+            if (std::find(used_.begin(), used_.end(), d) == used_.end()) used_.push_back(d);
+          }
         }
       }
       first_[v + 1] = demands_.size();
@@ -697,8 +703,9 @@ class Replay {
 
   // The candidates (null: every placement of the plan) as rows of column
   // offsets (cand_, per variant and row offset; packed_cand_ the same with
-  // the rows after each packed as the board's words), and per variant its
-  // rows that hold any (rows_). Those of every placement are kept for the
+  // the rows after each packed as the board's words), per variant its
+  // rows that hold any (rows_), the variants with any (live_) and the lines
+  // that some candidate covers (covered_). Those of every placement are kept for the
   // next game that asks for them.
   void Rows(const Plan& plan, const std::vector<int>* candidates) {
     if (!candidates && every_ == &plan) return;
@@ -717,6 +724,13 @@ class Replay {
     } else {
       for (const Placement& p : plan.placements) add(p);
     }
+    live_.clear();
+    covered_.assign(size, 0);
+    for (std::size_t v = 0; v < nv; ++v) {
+      if (!rows_[v]) continue;
+      live_.push_back(v);
+      for (std::size_t y = 0; y < size; ++y) covered_[y] |= (reach_[v * size + y] & rows_[v]) != 0;
+    }
     packed_cand_.assign(nv * size, 0);
     for (std::size_t v = 0; v < nv; ++v) {
       for (std::size_t oy = 0; oy < size; ++oy) {
@@ -733,8 +747,8 @@ class Replay {
   // from oy of variant v whose placements match on the board (among the
   // candidates), for `count` of them (v << 6 | oy) into `out`, four at a
   // time: every variant has as many cells, so the four ands of a cell are
-  // independent of one another, without a branch but every eight cells
-  // (where a large pattern may stop early).
+  // independent of one another, without a branch but after the first four
+  // cells and every eight after them (where the four may stop early).
   void TestRows(const std::uint32_t* rows, std::size_t count, std::uint64_t* out) const {
     const std::size_t n = first_[1] - first_[0];
     const auto size = static_cast<std::size_t>(size_);
@@ -749,8 +763,8 @@ class Replay {
         cells[k] = demands_.data() + first_[v];
         m[k] = packed_cand_[v * size + oy];
       }
-      for (std::size_t j = 0; j < n; j += 8) {
-        const std::size_t end = std::min(n, j + 8);
+      for (std::size_t j = 0, step = 4; j < n; j += step, step = 8) {
+        const std::size_t end = std::min(n, j + step);
         for (std::size_t c = j; c < end; ++c) {
           m[0] &= words[0][cells[0][c].at] >> cells[0][c].shift;
           m[1] &= words[1][cells[1][c].at] >> cells[1][c].shift;
@@ -766,10 +780,9 @@ class Replay {
   // The words of `rows` of each variant to test (v << 6 | first row
   // offset) into pairs_, from the lowest row left: their number.
   std::size_t Words(const std::uint64_t* rows) {
-    const std::size_t nv = first_.size() - 1;
     const std::uint64_t span = (std::uint64_t{1} << packed_) - 1;
     std::size_t count = 0;
-    for (std::size_t v = 0; v < nv; ++v) {
+    for (const std::size_t v : live_) {
       for (std::uint64_t left = rows[v]; left;) {
         const int oy = __builtin_ctzll(left);
         left &= ~(span << oy);
@@ -805,6 +818,7 @@ class Replay {
     pairs_.resize(nv * lines);
     now_.resize(nv * lines);
     int move = 0, node = 1, jump = 0;
+    bool marked = false;  // whether any row is marked
     // Whether the position k being built is in a window replayed.
     auto replayed = [&](int k) {
       const auto w = static_cast<std::size_t>(k / kWindow);
@@ -840,10 +854,13 @@ class Replay {
       TestRows(pairs_.data(), count, now_.data());
       compare(count, false);
       std::fill(dirty_.begin(), dirty_.end(), 0);
+      marked = false;
     };
     // The placements that arise in the position just completed: of the
     // rows marked since the one before (at move 0, all of them).
     auto close = [&]() {
+      if (!marked && move != 0) return;
+      marked = false;
       const std::size_t count = Words(move == 0 ? rows_.data() : dirty_.data());
       std::fill(dirty_.begin(), dirty_.end(), 0);
       TestRows(pairs_.data(), count, now_.data());
@@ -875,13 +892,14 @@ class Replay {
       for (std::size_t r = 0; r < packed && r < y; ++r) {
         std::uint64_t* words = words_.data() + (y - 1 - r) * kDemands;
         const std::uint64_t bit = std::uint64_t{1} << (r * lines + x - 1);
-        for (std::size_t d = 0; d < kDemands; ++d) {
+        for (const unsigned char d : used_) {
           words[d] = (words[d] & ~bit) | ((std::uint64_t{0} - (d >> value & 1)) & bit);
         }
       }
-      if (!active) continue;
+      if (!active || !covered_[y - 1]) continue;
       const std::uint64_t* reach = reach_.data() + (y - 1);
-      for (std::size_t v = 0; v < nv; ++v) dirty_[v] |= reach[v * lines] & rows_[v];
+      for (const std::size_t v : live_) dirty_[v] |= reach[v * lines] & rows_[v];
+      marked = true;
     }
     if (active) close();
   }
@@ -936,7 +954,8 @@ class Replay {
   int size_ = 0, packed_ = 1;      // packed_: lines in a word
   const Plan* every_ = nullptr;  // the plan whose every placement cand_ holds
   std::vector<Demand> demands_;
-  std::vector<std::size_t> first_;
+  std::vector<std::size_t> first_, live_;
+  std::vector<unsigned char> used_, covered_;
   std::vector<std::uint64_t> reach_, cand_, packed_cand_, rows_, words_, matched_, dirty_, now_;
   std::vector<std::uint32_t> pairs_;
   std::vector<int> moves_, next_;
