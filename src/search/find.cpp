@@ -678,9 +678,13 @@ class Replay {
     demands_.clear();
     used_.clear();
     first_.assign(nv + 1, 0);
+    width_.assign(nv, 0);
+    height_.assign(nv, 0);
     reach_.assign(nv * static_cast<std::size_t>(size), 0);
     for (std::size_t v = 0; v < nv; ++v) {
       const Variant& var = variants[v];
+      width_[v] = var.w;
+      height_[v] = var.h;
       for (int pass = 0; pass < 3; ++pass) {
         for (int b = 0; b < var.h; ++b) {
           for (int a = 0; a < var.w; ++a) {
@@ -704,8 +708,8 @@ class Replay {
   // The candidates (null: every placement of the plan) as rows of column
   // offsets (cand_, per variant and row offset; packed_cand_ the same with
   // the rows after each packed as the board's words), per variant its
-  // rows that hold any (rows_), the variants with any (live_) and the lines
-  // that some candidate covers (covered_). Those of every placement are kept for the
+  // rows that hold any (rows_), the variants with any (live_) and per line
+  // the points that some candidate covers (covered_). Those of every placement are kept for the
   // next game that asks for them.
   void Rows(const Plan& plan, const std::vector<int>* candidates) {
     if (!candidates && every_ == &plan) return;
@@ -729,7 +733,12 @@ class Replay {
     for (std::size_t v = 0; v < nv; ++v) {
       if (!rows_[v]) continue;
       live_.push_back(v);
-      for (std::size_t y = 0; y < size; ++y) covered_[y] |= (reach_[v * size + y] & rows_[v]) != 0;
+      for (std::uint64_t left = rows_[v]; left; left &= left - 1) {
+        const auto oy = static_cast<std::size_t>(__builtin_ctzll(left));
+        std::uint64_t columns = 0;
+        for (int a = 0; a < width_[v]; ++a) columns |= cand_[v * size + oy] << a;
+        for (std::size_t b = 0; b < static_cast<std::size_t>(height_[v]); ++b) covered_[oy + b] |= columns;
+      }
     }
     packed_cand_.assign(nv * size, 0);
     for (std::size_t v = 0; v < nv; ++v) {
@@ -896,7 +905,7 @@ class Replay {
           words[d] = (words[d] & ~bit) | ((std::uint64_t{0} - (d >> value & 1)) & bit);
         }
       }
-      if (!active || !covered_[y - 1]) continue;
+      if (!active || !(covered_[y - 1] >> (x - 1) & 1)) continue;
       const std::uint64_t* reach = reach_.data() + (y - 1);
       for (const std::size_t v : live_) dirty_[v] |= reach[v * lines] & rows_[v];
       marked = true;
@@ -955,8 +964,9 @@ class Replay {
   const Plan* every_ = nullptr;  // the plan whose every placement cand_ holds
   std::vector<Demand> demands_;
   std::vector<std::size_t> first_, live_;
-  std::vector<unsigned char> used_, covered_;
-  std::vector<std::uint64_t> reach_, cand_, packed_cand_, rows_, words_, matched_, dirty_, now_;
+  std::vector<unsigned char> used_;
+  std::vector<int> width_, height_;
+  std::vector<std::uint64_t> reach_, cand_, packed_cand_, rows_, words_, matched_, dirty_, now_, covered_;
   std::vector<std::uint32_t> pairs_;
   std::vector<int> moves_, next_;
   std::vector<Found> found_hits_;
