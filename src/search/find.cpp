@@ -154,6 +154,7 @@ struct Plan {
   std::vector<std::vector<int>> oys;         // per variant: allowed row offsets
   std::vector<std::vector<int>> id;          // per variant: [oy * size + ox] -> placement, -1
   std::vector<Placement> placements;
+  std::size_t rows = 0;  // the rows (variant, row offset) of placements
 };
 
 bool Allowed(int demand, bool touches) { return demand == 0 || (demand == 1) == touches; }
@@ -200,6 +201,10 @@ void BuildPlan(const std::vector<Variant>& variants, int size, Plan& plan) {
           dropped = dropped || ((plan.ox_mask[u] >> ox & 1) && oy_ok[u][static_cast<std::size_t>(oy)]);
         }
         if (dropped) continue;
+        if (plan.placements.empty() || plan.placements.back().variant != static_cast<int>(v) ||
+            plan.placements.back().oy != oy) {
+          ++plan.rows;
+        }
         plan.id[v][static_cast<std::size_t>(oy * size + ox)] = static_cast<int>(plan.placements.size());
         plan.placements.push_back(Placement{static_cast<int>(v), ox, oy});
       }
@@ -615,42 +620,35 @@ const unsigned char* Padded(const unsigned char* part, std::size_t from, std::si
 
 // Replays one game for its candidate placements, in the windows that
 // `pass` marks; between them the stream is only applied to the board.
-// Every cell that asks for something watches its point. When the pattern
-// has stones, a placement counts its stones not there; once they all are,
-// a change of one of its other cells has it looked at whole. Without
-// stones it counts every cell not met. The tables of who watches what are
-// kept for the next game when it has the same size and candidates (most
-// games, for a pattern that finds many). A game's hits are gathered
-// apart, their continuations found, then appended to the hits of all the
-// games.
+// The board is also kept as words per line and demand (a cell's set of
+// states): bit x of the word of line y and demand d is set when point
+// (x, y) is in a state that d allows, and as many lines as fit in a word
+// are packed in it, line y + r from bit r * size. A placement matches when
+// every cell that asks for something finds its bit, so the placements of a
+// variant on those row offsets are tested at once, their column offsets as
+// bits: an and of the words of its cells, each shifted by the cell's
+// column (a bit of the next line shifted in lies at a column offset no
+// placement takes). A change of a point marks the row offsets of each
+// variant whose placements cover it; once a position is complete the
+// marked ones are tested again, a word of them at a time: the bits that
+// match and did not before are its hits, in placement order (variant, row
+// offset, column offset) as the rows are walked. A game's hits are
+// gathered apart, their continuations found, then appended to the hits of
+// all the games.
 class Replay {
  public:
   void Run(const std::int32_t* stream, std::size_t n, int size, const std::vector<Variant>& variants,
-           const Plan& plan, const std::vector<int>& candidates, const std::vector<char>& pass,
+           const Plan& plan, const std::vector<int>* candidates, const std::vector<char>& pass,
            int game, Hits& hits) {
     found_hits_.clear();
     moves_.clear();
-    if (size != size_ || cells_of_.size() != variants.size()) Shapes(size, variants);
-    // When the candidates are most placements, all of them are replayed
-    // (those left out match in no window, so they find nothing), and the
-    // tables of the board size serve every such game.
-    const std::vector<int>* replayed = &candidates;
-    if (2 * candidates.size() >= plan.placements.size()) {
-      if (every_.size() != plan.placements.size()) {
-        every_.resize(plan.placements.size());
-        for (std::size_t k = 0; k < every_.size(); ++k) every_[k] = static_cast<int>(k);
-      }
-      replayed = &every_;
-    }
-    if (!watching_ || *replayed != watched_) Watch(plan, *replayed);
+    if (size != size_ || first_.size() != variants.size() + 1) Shapes(size, variants);
+    Rows(plan, candidates);
     Counts(stream, n, pass);
     Continue(variants, game, hits);
   }
 
  private:
-  struct Placed {
-    int variant, ox, oy, base;  // base: the point of its top left cell
-  };
   // A hit of the game being replayed: its position and placement, and its
   // continuation (Continue).
   struct Found {
@@ -658,155 +656,224 @@ class Replay {
     int next_move = 0;
     std::uint32_t next = 0;
   };
-  // A cell that asks for something: its point from the placement's top
-  // left one, and what it asks.
+  // A cell that asks for something: its word from those of the row offset
+  // (line from the offset * kDemands + demand), and its column.
   struct Demand {
-    int at, d;
+    std::uint32_t at, shift;
   };
+  static constexpr std::size_t kDemands = 8;
 
   // Per variant, on boards of `size` lines: its cells that ask for
-  // something, those counted first (for a pattern with stones, its
-  // stones; else every cell), and how many are counted.
+  // something (demands_ from first_[v] to first_[v + 1]; its stones first,
+  // then its empty points, that most placements fail on), and per line the
+  // row offsets whose placements cover it (reach_); the lines of a word and
+  // the demands of any cell (used_).
   void Shapes(int size, const std::vector<Variant>& variants) {
     size_ = size;
-    watching_ = false;
-    every_.clear();
-    tiered_ = !variants.front().black.empty() || !variants.front().white.empty();
-    cells_of_.assign(variants.size(), {});
-    counted_.assign(variants.size(), 0);
-    for (std::size_t v = 0; v < variants.size(); ++v) {
+    every_ = nullptr;
+    int tallest = 1;
+    for (const Variant& var : variants) tallest = std::max(tallest, var.h);
+    packed_ = std::max(1, std::min({64 / size, tallest, 63}));
+    const std::size_t nv = variants.size();
+    demands_.clear();
+    used_.clear();
+    first_.assign(nv + 1, 0);
+    width_.assign(nv, 0);
+    height_.assign(nv, 0);
+    reach_.assign(nv * static_cast<std::size_t>(size), 0);
+    for (std::size_t v = 0; v < nv; ++v) {
       const Variant& var = variants[v];
-      for (int pass = 0; pass < 2; ++pass) {
+      width_[v] = var.w;
+      height_[v] = var.h;
+      for (int pass = 0; pass < 3; ++pass) {
         for (int b = 0; b < var.h; ++b) {
           for (int a = 0; a < var.w; ++a) {
             const unsigned char d = var.grid[static_cast<std::size_t>(b * var.w + a)];
-            if (d == 7) continue;
-            const bool counted = !tiered_ || d == 2 || d == 4;
-            if (counted == (pass == 0)) cells_of_[v].push_back(Demand{b * size + a, d});
+            if (d == 7 || (pass == 0) != (d == 2 || d == 4) || (pass == 1) != (d == 1)) continue;
+            demands_.push_back(Demand{static_cast<std::uint32_t>(b * static_cast<int>(kDemands) + d),
+                                      static_cast<std::uint32_t>(a)});
+            if (std::find(used_.begin(), used_.end(), d) == used_.end()) used_.push_back(d);
           }
         }
-        if (pass == 0) counted_[v] = static_cast<int>(cells_of_[v].size());
+      }
+      first_[v + 1] = demands_.size();
+      for (int y = 0; y < size; ++y) {
+        std::uint64_t rows = 0;
+        for (int oy = std::max(0, y - var.h + 1); oy <= y && oy + var.h <= size; ++oy) rows |= std::uint64_t{1} << oy;
+        reach_[v * static_cast<std::size_t>(size) + static_cast<std::size_t>(y)] = rows;
       }
     }
   }
 
-  // Who watches each point: CSR over the points, entries (candidate << 3 |
-  // demand), the counted cells of a point first, from rest_[point] the
-  // others; and each candidate's count of counted cells not met on an
-  // empty board.
-  void Watch(const Plan& plan, const std::vector<int>& candidates) {
-    watched_ = candidates;
-    watching_ = true;
-    const auto cells = static_cast<std::size_t>(size_ * size_);
-    const std::size_t m = candidates.size();
-    place_.resize(m);
-    for (std::size_t c = 0; c < m; ++c) {
-      const Placement& p = plan.placements[static_cast<std::size_t>(candidates[c])];
-      place_[c] = Placed{p.variant, p.ox, p.oy, p.oy * size_ + p.ox};
+  // The candidates (null: every placement of the plan) as rows of column
+  // offsets (cand_, per variant and row offset; packed_cand_ the same with
+  // the rows after each packed as the board's words), per variant its
+  // rows that hold any (rows_), the variants with any (live_) and per line
+  // the points that some candidate covers (covered_). Those of every placement are kept for the
+  // next game that asks for them.
+  void Rows(const Plan& plan, const std::vector<int>* candidates) {
+    if (!candidates && every_ == &plan) return;
+    every_ = candidates ? nullptr : &plan;
+    const std::size_t nv = first_.size() - 1;
+    const auto size = static_cast<std::size_t>(size_);
+    cand_.assign(nv * size, 0);
+    rows_.assign(nv, 0);
+    auto add = [&](const Placement& p) {
+      const auto v = static_cast<std::size_t>(p.variant);
+      cand_[v * size + static_cast<std::size_t>(p.oy)] |= std::uint64_t{1} << p.ox;
+      rows_[v] |= std::uint64_t{1} << p.oy;
+    };
+    if (candidates) {
+      for (const int c : *candidates) add(plan.placements[static_cast<std::size_t>(c)]);
+    } else {
+      for (const Placement& p : plan.placements) add(p);
     }
-    start_.assign(cells + 1, 0);
-    rest_.assign(cells, 0);
-    empty_unmet_.assign(m, 0);
-    for (std::size_t c = 0; c < m; ++c) {
-      const Placed& p = place_[c];
-      const std::vector<Demand>& of = cells_of_[static_cast<std::size_t>(p.variant)];
-      const int counted = counted_[static_cast<std::size_t>(p.variant)];
-      for (int k = 0; k < static_cast<int>(of.size()); ++k) {
-        const auto point = static_cast<std::size_t>(p.base + of[static_cast<std::size_t>(k)].at);
-        ++start_[point + 1];
-        if (k < counted) {
-          ++rest_[point];
-          if (!(of[static_cast<std::size_t>(k)].d & 1)) ++empty_unmet_[c];
+    live_.clear();
+    covered_.assign(size, 0);
+    for (std::size_t v = 0; v < nv; ++v) {
+      if (!rows_[v]) continue;
+      live_.push_back(v);
+      for (std::uint64_t left = rows_[v]; left; left &= left - 1) {
+        const auto oy = static_cast<std::size_t>(__builtin_ctzll(left));
+        std::uint64_t columns = 0;
+        for (int a = 0; a < width_[v]; ++a) columns |= cand_[v * size + oy] << a;
+        for (std::size_t b = 0; b < static_cast<std::size_t>(height_[v]); ++b) covered_[oy + b] |= columns;
+      }
+    }
+    packed_cand_.assign(nv * size, 0);
+    for (std::size_t v = 0; v < nv; ++v) {
+      for (std::size_t oy = 0; oy < size; ++oy) {
+        std::uint64_t m = 0;
+        for (std::size_t r = 0; r < static_cast<std::size_t>(packed_) && oy + r < size; ++r) {
+          m |= cand_[v * size + oy + r] << (r * size);
         }
+        packed_cand_[v * size + oy] = m;
       }
     }
-    for (std::size_t k = 0; k < cells; ++k) {
-      start_[k + 1] += start_[k];
-      rest_[k] += start_[k];
+  }
+
+  // The column offsets (packed as the board's words) of the row offsets
+  // from oy of variant v whose placements match on the board (among the
+  // candidates), for `count` of them (v << 6 | oy) into `out`, four at a
+  // time: every variant has as many cells, so the four ands of a cell are
+  // independent of one another, without a branch but after the first four
+  // cells and every eight after them (where the four may stop early).
+  void TestRows(const std::uint32_t* rows, std::size_t count, std::uint64_t* out) const {
+    const std::size_t n = first_[1] - first_[0];
+    const auto size = static_cast<std::size_t>(size_);
+    for (std::size_t i = 0; i < count; i += 4) {
+      const std::uint64_t* words[4];
+      const Demand* cells[4];
+      std::uint64_t m[4];
+      for (std::size_t k = 0; k < 4; ++k) {
+        const std::uint32_t r = rows[std::min(i + k, count - 1)];
+        const std::size_t v = r >> 6, oy = r & 63;
+        words[k] = words_.data() + oy * kDemands;
+        cells[k] = demands_.data() + first_[v];
+        m[k] = packed_cand_[v * size + oy];
+      }
+      for (std::size_t j = 0, step = 4; j < n; j += step, step = 8) {
+        const std::size_t end = std::min(n, j + step);
+        for (std::size_t c = j; c < end; ++c) {
+          m[0] &= words[0][cells[0][c].at] >> cells[0][c].shift;
+          m[1] &= words[1][cells[1][c].at] >> cells[1][c].shift;
+          m[2] &= words[2][cells[2][c].at] >> cells[2][c].shift;
+          m[3] &= words[3][cells[3][c].at] >> cells[3][c].shift;
+        }
+        if (!(m[0] | m[1] | m[2] | m[3])) break;
+      }
+      for (std::size_t k = 0; k < 4 && i + k < count; ++k) out[i + k] = m[k];
     }
-    watch_.resize(start_[cells]);
-    fill_.assign(start_.begin(), start_.end() - 1);
-    fill_rest_.assign(rest_.begin(), rest_.end());
-    for (std::size_t c = 0; c < m; ++c) {
-      const Placed& p = place_[c];
-      const std::vector<Demand>& of = cells_of_[static_cast<std::size_t>(p.variant)];
-      const int counted = counted_[static_cast<std::size_t>(p.variant)];
-      for (int k = 0; k < static_cast<int>(of.size()); ++k) {
-        const Demand& cell = of[static_cast<std::size_t>(k)];
-        const auto point = static_cast<std::size_t>(p.base + cell.at);
-        std::size_t& at = k < counted ? fill_[point] : fill_rest_[point];
-        watch_[at++] = static_cast<std::uint32_t>(c) << 3 | static_cast<std::uint32_t>(cell.d);
+  }
+
+  // The words of `rows` of each variant to test (v << 6 | first row
+  // offset) into pairs_, from the lowest row left: their number.
+  std::size_t Words(const std::uint64_t* rows) {
+    const std::uint64_t span = (std::uint64_t{1} << packed_) - 1;
+    std::size_t count = 0;
+    for (const std::size_t v : live_) {
+      for (std::uint64_t left = rows[v]; left;) {
+        const int oy = __builtin_ctzll(left);
+        left &= ~(span << oy);
+        pairs_[count++] = static_cast<std::uint32_t>(v) << 6 | static_cast<std::uint32_t>(oy);
       }
     }
+    return count;
   }
 
   void Counts(const std::int32_t* stream, std::size_t n, const std::vector<char>& pass) {
     const int size = size_;
-    const auto cells = static_cast<std::size_t>(size * size);
-    const std::size_t m = place_.size();
-    const bool tiered = tiered_;
-    unmet_.assign(empty_unmet_.begin(), empty_unmet_.end());
-    cover_.assign(cells, 0);
-    // Adds `delta` to the cover of the uncounted cells of placement c.
-    auto cover = [&](std::size_t c, int delta) {
-      const Placed& p = place_[c];
-      const std::vector<Demand>& of = cells_of_[static_cast<std::size_t>(p.variant)];
-      for (std::size_t k = static_cast<std::size_t>(counted_[static_cast<std::size_t>(p.variant)]); k < of.size();
-           ++k) {
-        cover_[static_cast<std::size_t>(p.base + of[k].at)] += delta;
-      }
-    };
-    board_.assign(cells, 0);
-    matched_.assign(m, 0);
-    stamp_.assign(m, 0);
-    touched_.clear();
+    const auto lines = static_cast<std::size_t>(size);
+    const auto packed = static_cast<std::size_t>(packed_);
+    const std::size_t nv = first_.size() - 1;
+    const std::uint64_t full = (std::uint64_t{1} << size) - 1;
+    // The empty board: the demands that allow an empty point hold every
+    // point of their lines.
+    words_.assign(lines * kDemands, 0);
+    for (std::size_t y = 0; y < lines; ++y) {
+      std::uint64_t all = 0;
+      for (std::size_t r = 0; r < packed && y + r < lines; ++r) all |= full << (r * lines);
+      for (std::size_t d = 0; d < kDemands; ++d) words_[y * kDemands + d] = (d & 1) ? all : 0;
+    }
+    board_.assign(lines * lines, 0);
+    // The matches of each variant as one string of bits, row offset oy
+    // from bit oy * size (a word more at the end), so that the rows of a
+    // word tested are bits next to one another there too.
+    const std::size_t stride = lines * lines / 64 + 2;
+    const std::size_t width = packed * lines;
+    const std::uint64_t span = width >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << width) - 1;
+    matched_.assign(nv * stride, 0);
+    dirty_.assign(nv, 0);
+    pairs_.resize(nv * lines);
+    now_.resize(nv * lines);
     int move = 0, node = 1, jump = 0;
+    bool marked = false;  // whether any row is marked
     // Whether the position k being built is in a window replayed.
     auto replayed = [&](int k) {
       const auto w = static_cast<std::size_t>(k / kWindow);
       return w >= pass.size() || pass[w] != 0;
     };
-    bool active = replayed(0);
-    // A window replayed after one that was not: the counts and the matches
-    // of the position before it, from the board.
-    auto resume = [&]() {
-      std::fill(cover_.begin(), cover_.end(), 0);
-      for (std::size_t c = 0; c < m; ++c) {
-        const Placed& p = place_[c];
-        const std::vector<Demand>& of = cells_of_[static_cast<std::size_t>(p.variant)];
-        int unmet = 0;
-        for (int k = 0; k < counted_[static_cast<std::size_t>(p.variant)]; ++k) {
-          const Demand& cell = of[static_cast<std::size_t>(k)];
-          unmet += !(cell.d >> board_[static_cast<std::size_t>(p.base + cell.at)] & 1);
+    // The words of rows tested (pairs_, now_) compared with the matches
+    // before, row by row, the fresh ones found at this position when
+    // `report`.
+    auto compare = [&](std::size_t count, bool report) {
+      for (std::size_t k = 0; k < count; ++k) {
+        const std::size_t v = pairs_[k] >> 6, oy = pairs_[k] & 63;
+        std::uint64_t* bits = matched_.data() + v * stride;
+        const std::size_t first = oy * lines, at = first >> 6, shift = first & 63;
+        const std::uint64_t now = now_[k];
+        const std::uint64_t was = (bits[at] >> shift | (shift ? bits[at + 1] << (64 - shift) : 0)) & span;
+        bits[at] = (bits[at] & ~(span << shift)) | now << shift;
+        if (shift) bits[at + 1] = (bits[at + 1] & ~(span >> (64 - shift))) | now >> (64 - shift);
+        std::uint64_t fresh = now & ~was;
+        if (!report) continue;
+        for (; fresh; fresh &= fresh - 1) {
+          const auto bit = static_cast<std::size_t>(__builtin_ctzll(fresh));
+          const std::size_t r = bit / lines;
+          found_hits_.push_back(Found{move, node, static_cast<int>(v), static_cast<int>(bit - r * lines),
+                                      static_cast<int>(oy + r)});
         }
-        unmet_[c] = unmet;
-        matched_[c] = unmet == 0 && (!tiered || Matches(c));
-        if (tiered && unmet == 0) cover(c, 1);
       }
     };
-    // The placements that arise in the position just completed: of those
-    // touched since the one before (at move 0, all of them).
+    bool active = replayed(0);
+    // A window replayed after one that was not: the matches of the
+    // position before it, from the board.
+    auto resume = [&]() {
+      const std::size_t count = Words(rows_.data());
+      TestRows(pairs_.data(), count, now_.data());
+      compare(count, false);
+      std::fill(dirty_.begin(), dirty_.end(), 0);
+      marked = false;
+    };
+    // The placements that arise in the position just completed: of the
+    // rows marked since the one before (at move 0, all of them).
     auto close = [&]() {
-      found_.clear();
-      if (move == 0) {
-        for (std::size_t c = 0; c < m; ++c) {
-          if (!stamp_[c]) touched_.push_back(static_cast<int>(c));
-          stamp_[c] = 1;
-        }
-      }
-      for (const int c : touched_) {
-        const auto k = static_cast<std::size_t>(c);
-        stamp_[k] = 0;
-        const bool now = unmet_[k] == 0 && (!tiered || Matches(k));
-        if (now && !matched_[k]) found_.push_back(c);
-        matched_[k] = now;
-      }
-      touched_.clear();
-      std::sort(found_.begin(), found_.end());
-      for (const int c : found_) {
-        const Placed& p = place_[static_cast<std::size_t>(c)];
-        found_hits_.push_back(Found{move, node, p.variant, p.ox, p.oy});
-      }
+      if (!marked && move != 0) return;
+      marked = false;
+      const std::size_t count = Words(move == 0 ? rows_.data() : dirty_.data());
+      std::fill(dirty_.begin(), dirty_.end(), 0);
+      TestRows(pairs_.data(), count, now_.data());
+      compare(count, true);
     };
     for (std::size_t i = 0; i < n; ++i) {
       const auto e = static_cast<std::uint32_t>(stream[i]);
@@ -826,31 +893,22 @@ class Replay {
         active = next;
       }
       if (x == 0 || x > static_cast<unsigned>(size) || y == 0 || y > static_cast<unsigned>(size)) continue;
-      const std::size_t at = (y - 1) * static_cast<std::size_t>(size) + (x - 1);
+      const std::size_t at = (y - 1) * lines + (x - 1);
       const unsigned old = board_[at];
       if (old == value) continue;
       board_[at] = static_cast<unsigned char>(value);
-      if (!active) continue;
-      auto touch = [&](std::uint32_t c) {
-        if (!stamp_[c]) {
-          stamp_[c] = 1;
-          touched_.push_back(static_cast<int>(c));
+      // The point in each word that holds its line.
+      for (std::size_t r = 0; r < packed && r < y; ++r) {
+        std::uint64_t* words = words_.data() + (y - 1 - r) * kDemands;
+        const std::uint64_t bit = std::uint64_t{1} << (r * lines + x - 1);
+        for (const unsigned char d : used_) {
+          words[d] = (words[d] & ~bit) | ((std::uint64_t{0} - (d >> value & 1)) & bit);
         }
-      };
-      for (std::size_t w = start_[at]; w < rest_[at]; ++w) {
-        const std::uint32_t c = watch_[w] >> 3, d = watch_[w] & 7;
-        const int before = d >> old & 1, after = d >> value & 1;
-        if (before == after) continue;
-        const bool was = unmet_[c] == 0;
-        unmet_[c] += before - after;
-        if (tiered && was != (unmet_[c] == 0)) cover(c, was ? -1 : 1);
-        touch(c);
       }
-      if (cover_[at] == 0) continue;
-      for (std::size_t w = rest_[at]; w < start_[at + 1]; ++w) {
-        const std::uint32_t c = watch_[w] >> 3, d = watch_[w] & 7;
-        if ((d >> old & 1) != (d >> value & 1) && unmet_[c] == 0) touch(c);
-      }
+      if (!active || !(covered_[y - 1] >> (x - 1) & 1)) continue;
+      const std::uint64_t* reach = reach_.data() + (y - 1);
+      for (const std::size_t v : live_) dirty_[v] |= reach[v * lines] & rows_[v];
+      marked = true;
     }
     if (active) close();
   }
@@ -901,33 +959,18 @@ class Replay {
     }
   }
 
-  // Whether every cell of placement c is met on the board.
-  // Whether every cell of placement c is met on the board (its counted
-  // ones are, where this is asked).
-  bool Matches(std::size_t c) const {
-    const Placed& p = place_[c];
-    const std::vector<Demand>& of = cells_of_[static_cast<std::size_t>(p.variant)];
-    const unsigned char* board = board_.data() + p.base;
-    for (std::size_t k = static_cast<std::size_t>(counted_[static_cast<std::size_t>(p.variant)]); k < of.size();
-         ++k) {
-      if (!(of[k].d >> board[of[k].at] & 1)) return false;
-    }
-    return true;
-  }
 
-  int size_ = 0;
-  bool tiered_ = false;
-  std::vector<std::vector<Demand>> cells_of_;
-  std::vector<int> counted_;
-  bool watching_ = false;     // whether the tables are for this size
-  std::vector<int> watched_;  // the candidates they are for
-  std::vector<int> every_;    // all placements of the board size
-  std::vector<Placed> place_;
-  std::vector<std::size_t> start_, rest_, fill_, fill_rest_;
-  std::vector<std::uint32_t> watch_;
-  std::vector<int> empty_unmet_, unmet_, cover_, touched_, found_, moves_, next_;
+  int size_ = 0, packed_ = 1;      // packed_: lines in a word
+  const Plan* every_ = nullptr;  // the plan whose every placement cand_ holds
+  std::vector<Demand> demands_;
+  std::vector<std::size_t> first_, live_;
+  std::vector<unsigned char> used_;
+  std::vector<int> width_, height_;
+  std::vector<std::uint64_t> reach_, cand_, packed_cand_, rows_, words_, matched_, dirty_, now_, covered_;
+  std::vector<std::uint32_t> pairs_;
+  std::vector<int> moves_, next_;
   std::vector<Found> found_hits_;
-  std::vector<unsigned char> board_, matched_, stamp_;
+  std::vector<unsigned char> board_;
 };
 
 }  // namespace
@@ -995,7 +1038,7 @@ struct Block {
 // replay, and per board size the games it probed and those they let
 // through.
 struct Searcher {
-  Searcher() : probed(kMaxSize + 1, 0), through(kMaxSize + 1, 0) {}
+  Searcher() : probed(kMaxSize + 1, 0), through(kMaxSize + 1, 0), tested(kMaxSize + 1, 0), useful(kMaxSize + 1, 0) {}
   Kept kept;
   std::vector<unsigned char> boards, copy_groups, copy_windows;  // copied for the filter
   std::vector<Passed> passed;
@@ -1004,6 +1047,9 @@ struct Searcher {
   std::vector<std::uint64_t> found;  // per variant and row offset, while candidates are gathered
   Replay replay;
   std::vector<std::size_t> probed, through;
+  // Per board size: the games the window tests were run on, and those
+  // where they spared something (the game, a window, half the placements).
+  std::vector<std::size_t> tested, useful;
 
   // Searches the games of `block` (or stops at a game once `stop()`).
   template <typename Stop>
@@ -1035,36 +1081,64 @@ struct Searcher {
         if (!GameProbes(plan, size, boards.data(), kept)) continue;
         ++through[s];
       }
-      const Kept& lanes = probe ? kept : every[s];
-      const std::size_t count = Windows(index.moves[g]);
-      // The groups pay when they spare more tests than they take.
-      if (lanes.lanes >= kGroupLanes) {
-        if (!GroupsIntact(index, g, at)) {
-          block.wrong = "the window groups of " + name(g) + " do not match their checksum";
-          return;
+      // The window tests give the placements that may match and the
+      // windows they may match in; replaying every placement in every
+      // window gives the same hits. Where the tests keep most placements
+      // and every window of nearly every game, they are left out but on
+      // every kProbeEvery-th game, to see whether they come to pay.
+      const bool test = tested[s] < kProbeFirst || useful[s] * kProbeShare >= tested[s] ||
+                        (g + 1) % kProbeEvery == 0;
+      bool all = !test;
+      if (test) {
+        ++tested[s];
+        const Kept& lanes = probe ? kept : every[s];
+        const std::size_t count = Windows(index.moves[g]);
+        // The groups pay when they spare more tests than they take.
+        if (lanes.lanes >= kGroupLanes) {
+          if (!GroupsIntact(index, g, at)) {
+            block.wrong = "the window groups of " + name(g) + " do not match their checksum";
+            return;
+          }
+          const unsigned char* groups =
+              Padded(index.groups, at.groups[g], at.groups[g + 1], index.groups_length, copy_groups);
+          if (!GroupTests(plan, size, groups, count, lanes, passed)) {
+            ++useful[s];
+            continue;
+          }
+        } else {
+          GroupTests(plan, size, nullptr, count, lanes, passed);
         }
-        const unsigned char* groups =
-            Padded(index.groups, at.groups[g], at.groups[g + 1], index.groups_length, copy_groups);
-        if (!GroupTests(plan, size, groups, count, lanes, passed)) continue;
+        const unsigned char* windows = nullptr;
+        if (WindowsLeft(passed)) {
+          if (!WindowsIntact(index, g, at)) {
+            block.wrong = "the window boards of " + name(g) + " do not match their checksum";
+            return;
+          }
+          windows = Padded(index.windows, at.windows[g], at.windows[g + 1], index.windows_length, copy_windows);
+        }
+        Candidates(plan, size, windows, count, passed, candidates, pass, seen, found);
+        // They pay when they leave out the game, half the rows of offsets
+        // to test (a row of a variant is tested whole), or a quarter of
+        // the windows.
+        std::size_t rows = 0;
+        for (std::size_t k = 0; k < candidates.size(); ++k) {
+          const Placement& p = plan.placements[static_cast<std::size_t>(candidates[k])];
+          const Placement* q = k ? &plan.placements[static_cast<std::size_t>(candidates[k - 1])] : nullptr;
+          rows += !q || q->variant != p.variant || q->oy != p.oy;
+        }
+        if (2 * rows < plan.rows || 4 * static_cast<std::size_t>(std::count(pass.begin(), pass.end(), 0)) >= count) {
+          ++useful[s];
+        }
+        if (candidates.empty()) continue;
       } else {
-        GroupTests(plan, size, nullptr, count, lanes, passed);
+        pass.clear();
       }
-      const unsigned char* windows = nullptr;
-      if (WindowsLeft(passed)) {
-        if (!WindowsIntact(index, g, at)) {
-          block.wrong = "the window boards of " + name(g) + " do not match their checksum";
-          return;
-        }
-        windows = Padded(index.windows, at.windows[g], at.windows[g + 1], index.windows_length, copy_windows);
-      }
-      Candidates(plan, size, windows, count, passed, candidates, pass, seen, found);
-      if (candidates.empty()) continue;
       if (!StreamIntact(index, g, at)) {
         block.wrong = "the change stream of " + name(g) + " does not match its checksum";
         return;
       }
       replay.Run(index.stream + at.stream[g], at.stream[g + 1] - at.stream[g], size, variants, plan,
-                 candidates, pass, static_cast<int>(g), block.hits);
+                 all ? nullptr : &candidates, pass, static_cast<int>(g), block.hits);
     }
   }
 };

@@ -81,15 +81,16 @@
 // eight symmetries, the colours as given and reversed; a placement that an
 // earlier one covers with the same demands is dropped, so a symmetric
 // pattern gives one hit per placement), keeps the placements the bit boards
-// allow, and replays the game: every cell that asks for something watches
-// its point, a placement counts its stones not on the board (every cell
-// not met, for a pattern without stones), and one whose stones are all
-// there is looked at whole when a point under it changes (these tables of
-// who watches what serve the next game of the same size and candidates;
-// where the candidates are most placements, every placement of the size is
-// replayed, so that one set of tables serves all such games). A hit is a
-// placement that matches after a position and did not after the one before
-// (at position 0: that matches).
+// allow, and replays the game. The board is kept as words of its lines per
+// demand of a cell (the points in a state it allows, as many lines in a
+// word as fit), so that the placements of a variant on a few row offsets
+// are tested at once, by an and of the words of its cells; a change of a
+// point has the row offsets of each variant that cover it tested again
+// once the position is complete. Where the window tests keep half the rows
+// of placements or more and most windows in nearly every game of a size,
+// they are left out (but now and then) and every placement is replayed in
+// every window: the hits are the same. A hit is a placement that matches after a
+// position and did not after the one before (at position 0: that matches).
 #ifndef ISHIKOR_SEARCH_SEARCH_H
 #define ISHIKOR_SEARCH_SEARCH_H
 

@@ -167,6 +167,44 @@ test_that("an index of many games of one size gives the hits of its games indexe
   expect_gt(total, 100L)
 })
 
+test_that("boards whose lines fill the replay's words whole agree with the model", {
+  # The replay packs as many lines of the board as fit in 64 bits: on 8, 16
+  # and 32 lines, patterns as tall as that fill the words to the last bit.
+  set.seed(11)
+  path <- sgf_file(c(pattern_random_game(8, 50), pattern_random_game(16, 110, setup = 2L),
+                     pattern_random_game(32, 90)))
+  games <- read_sgf(path)
+  index <- game_index(path)
+  cases <- list(list(1L, "board", NULL, NULL), list(1L, "corner", 3L, 8L), list(2L, "center", 3L, 4L),
+                list(2L, "corner", 5L, 4L), list(2L, "side", 4L, 6L), list(3L, "center", 2L, 2L),
+                list(3L, "side", 3L, 5L))
+  total <- 0L
+  for (case in cases) {
+    g <- games[[case[[1]]]]
+    b <- boards(g, move = sample(20:45, 1))[, , 1]
+    for (wild in c(0, 0.3)) {
+      p <- model_random_pattern(b, case[[2]], wild = wild, w = case[[3]], h = case[[4]])
+      for (colors in c("both", "fixed")) total <- total + expect_model_hits(index, games, p$rows, p$where, colors)
+    }
+  }
+  expect_gt(total, 20L)
+})
+
+test_that("a window replayed after one passed over starts from the matches of the position before it", {
+  # The empty corner A1 matches from position 0 to 31 and again from 65 on:
+  # the other corners are taken in the first moves and A1 from 32 to 64, so
+  # that the second window (positions 32 to 63) has no empty corner and is
+  # passed over. A1 matched at 31 must not hide its hit at 65.
+  moves <- c("B[ii]", "W[ia]", "B[ai]", "W[]", "B[ab]", rep(c("W[]", "B[]"), 13), "W[aa]",
+             rep(c("B[]", "W[]"), 16), "B[ba]", "W[]")
+  path <- sgf_file(c(paste0("(;GM[1]FF[4]SZ[9]", paste0(";", moves, collapse = ""), ")"), "(;SZ[9];B[ee])"))
+  games <- read_sgf(path)
+  index <- game_index(path)
+  for (colors in c("both", "fixed")) expect_model_hits(index, games, ".", "corner", colors)
+  hits <- find_pattern(index, board_pattern(".", "corner"))
+  expect_equal(hits$move[hits$game == 1L & hits$x == 1L & hits$y == 1L], c(0L, 65L))
+})
+
 test_that("a query on several threads gives the hits and the faults of one thread", {
   # 1,296 games: blocks of games taken in turn by the threads.
   many <- game_index(many_games$many)
