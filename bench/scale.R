@@ -1,7 +1,7 @@
 # Scaling over cores and to outputs, sourced by bench.R (which provides out,
 # here, reps, budget, run(), say(), step(), measure() and row()):
 #   (e) the generated collection of 20,000 files, to memory, on 8 workers
-#       and on all cores, against the sequential run;
+#       and on all cores, against sequential runs alternating with them;
 #   (g) a generated corpus of BENCH_MILLION (1,000,000) games as 1,000
 #       collection files of 1,000 games, and (h) a folder of 100,000 files of
 #       one game each, through moves() and game_info() with `output =` a
@@ -9,11 +9,12 @@
 #       user session's peak memory (each run in a fresh R process, its
 #       VmHWM), and the size on disk per move;
 #   the moves table of (e) appended to SQLite, rows/s, sequential.
-# The timed runs of (g) and (h) are single runs (each takes tens of seconds);
-# the workers are started before the clock starts, and every file of a set is
-# read once before its runs, so that each run finds it in the page cache
-# alike (else the first, one worker, may read from disk while the others do
-# not, and the speed-ups come out too high). BENCH_NODELAY=1 sets
+# The timed runs of (g) are single runs (each takes tens of seconds), those
+# of (h) medians of three rounds over the worker counts; the workers are
+# started before the clock starts, and every file of a set is read once
+# before its runs, so that each run finds it in the page cache alike (else
+# the first, one worker, may read from disk while the others do not, and
+# the speed-ups come out too high). BENCH_NODELAY=1 sets
 # options(socketOptions = "no-delay") before each plan, so that the session's
 # sockets send a future's call at once (see README, "Many cores").
 
@@ -82,6 +83,23 @@ child_run <- function(what, source, workers) {
   list(seconds = v[1], rows = v[2], hwm_kb = v[3], bytes = v[4])
 }
 
+# game_info() and moves() of the files listed in `list_file`, sequential, in
+# a fresh R process: seconds of each, after a warm-up call of each.
+sequential_child <- function(list_file) {
+  script <- tempfile(fileext = ".R", tmpdir = out)
+  on.exit(unlink(script))
+  writeLines(c(
+    "suppressPackageStartupMessages(library(ishikor))",
+    sprintf("files <- readLines(%s)", deparse(list_file)),
+    "once <- function(f) { invisible(gc(verbose = FALSE)); t0 <- Sys.time(); suppressWarnings(f(files, progress = FALSE)); as.double(Sys.time() - t0, units = 'secs') }",
+    "once(game_info); info <- once(game_info)",
+    "once(moves); mv <- once(moves)",
+    "cat(info, mv, '\\n')"), script)
+  res <- system2(file.path(R.home("bin"), "Rscript"), script, stdout = TRUE)
+  v <- as.numeric(strsplit(trimws(res[length(res)]), " +")[[1]])
+  list(info = v[1], moves = v[2])
+}
+
 scale_measures <- function(generated) {
   S <- list(cores = parallel::detectCores())
   # BENCH_WORKERS: the worker counts to run (1, 2, 4, 8 and all cores).
@@ -90,16 +108,37 @@ scale_measures <- function(generated) {
     counts <- unique(c(1L, as.integer(strsplit(Sys.getenv("BENCH_WORKERS"), ",")[[1]])))
   }
   S$counts <- counts
-  # To memory, (e).
+  # To memory, (e): the speed-up is against sequential runs made in the
+  # same minutes, alternating with the runs on workers (the machine's speed
+  # swings by up to 2x between minutes: a base timed elsewhere in the run
+  # would make the ratio a measure of that swing). The sequential runs are
+  # made in a fresh R process each (the session's plan keeps its workers),
+  # after a warm-up call there.
   for (w in c(8L, S$cores)) {
-    step("(e) to memory on ", w, " workers")
+    step("(e) to memory on ", w, " workers, alternating with sequential runs")
     if (nzchar(Sys.getenv("BENCH_NODELAY"))) options(socketOptions = "no-delay")
     future::plan(future::multisession, workers = w)
     invisible(future::value(lapply(seq_len(w), function(i) future::future(
       suppressPackageStartupMessages(requireNamespace("ishikor")), seed = NULL))))
-    S$memory[[as.character(w)]] <- list(
-      info = measure(function() suppressWarnings(game_info(generated, progress = FALSE)), budget),
-      moves = measure(function() suppressWarnings(moves(generated, progress = FALSE)), budget))
+    calls <- list(info = function() suppressWarnings(game_info(generated, progress = FALSE)),
+                  moves = function() suppressWarnings(moves(generated, progress = FALSE)))
+    for (f in calls) f()
+    par <- list(info = numeric(), moves = numeric())
+    seq <- par
+    for (r in seq_len(reps)) {
+      one <- sequential_child(file.path(out, "list-collection"))
+      for (fig in names(calls)) {
+        seq[[fig]] <- c(seq[[fig]], one[[fig]])
+        invisible(gc(verbose = FALSE))
+        t0 <- Sys.time()
+        calls[[fig]]()
+        par[[fig]] <- c(par[[fig]], as.double(Sys.time() - t0, units = "secs"))
+      }
+    }
+    S$memory[[as.character(w)]] <- lapply(names(calls), function(fig) {
+      list(par = stats::median(par[[fig]]), seq = stats::median(seq[[fig]]))
+    })
+    names(S$memory[[as.character(w)]]) <- names(calls)
     future::plan(future::sequential)
   }
   # SQLite, sequential.
@@ -124,11 +163,24 @@ scale_measures <- function(generated) {
     # worker, the base of the speed-ups) does not read from disk alone.
     step("(", s, ") reading every file once (page cache)")
     run("sh", c("-c", shQuote(sprintf("find %s -type f -exec cat {} + > /dev/null", shQuote(sets[[s]])))))
+    # The folder of single games (a run takes seconds) is timed in rounds of
+    # every worker count, the speed-ups from the medians; the collections
+    # (a run on one worker takes minutes) once.
+    rounds <- if (s == "h") 3L else 1L
     for (what in c("moves", "game_info")) {
-      for (w in counts) {
-        step("(", s, ") ", what, "(output = folder) on ", w, " worker(s)")
-        S$out[[s]][[what]][[as.character(w)]] <- child_run(what, sets[[s]], w)
+      runs <- list()
+      for (r in seq_len(rounds)) {
+        for (w in counts) {
+          step("(", s, ") ", what, "(output = folder) on ", w, " worker(s)",
+               if (rounds > 1L) sprintf(", round %d of %d", r, rounds))
+          runs[[as.character(w)]][[r]] <- child_run(what, sets[[s]], w)
+        }
       }
+      S$out[[s]][[what]] <- lapply(runs, function(x) {
+        list(seconds = stats::median(vapply(x, function(y) y$seconds, 0)),
+             rows = x[[1]]$rows, bytes = x[[1]]$bytes,
+             hwm_kb = max(vapply(x, function(y) y$hwm_kb, 0)))
+      })
     }
   }
   S
@@ -137,8 +189,8 @@ scale_measures <- function(generated) {
 scale_rows <- function(S, E) {
   rate <- function(n, secs) f1(n / secs)
   mine <- function(M, fig, w, n, target) {
-    seq <- E[[fig]]
-    par <- M[[fig]]
+    seq <- M[[fig]]$seq
+    par <- M[[fig]]$par
     r <- seq / par
     row(sprintf("%s (e) to memory, %d workers vs sequential, files/s", if (fig == "info")
                   "game_info(files)" else "moves(files)", w),
