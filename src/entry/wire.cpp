@@ -18,6 +18,17 @@
 // node), not at all (file, game, captured), by a little (x, y, point) or
 // swing (color), so they take one byte a value or less instead of four.
 #include <sys/mman.h>
+#if defined(__unix__) || defined(__APPLE__)
+#include <dirent.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#define ISHIKOR_SOCKETS 1
+#endif
 
 #include <cstdint>
 #include <cstring>
@@ -306,5 +317,61 @@ RcppExport SEXP ishikor_wire_bind(SEXP parts, SEXP rows, SEXP types, SEXP maps) 
       }
     }
     return out;
+  });
+}
+
+// Makes the session's TCP sockets whose local port is one of `ports` (an
+// integer vector: the ports on which the session accepted its workers'
+// connections) send what they are given at once (TCP_NODELAY): a message
+// written in several pieces, as R writes a call to a worker, then goes out
+// whole, instead of its last pieces waiting for the worker to acknowledge
+// the first (some 40 ms, the worker's delayed acknowledgement). The number
+// of sockets set; 0 where the system has no such sockets.
+RcppExport SEXP ishikor_socket_nodelay(SEXP ports) {
+  return ishikor::entry::Guard<false>([&]() -> SEXP {
+    if (TYPEOF(ports) != INTSXP) throw Rcpp::not_compatible("expecting integer ports");
+    int set = 0;
+#ifdef ISHIKOR_SOCKETS
+    const int* want = INTEGER(ports);
+    const R_xlen_t n = XLENGTH(ports);
+    auto consider = [&](int fd) {
+      struct stat st;
+      if (fstat(fd, &st) != 0 || !S_ISSOCK(st.st_mode)) return;
+      int type = 0;
+      socklen_t size = sizeof type;
+      if (getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &size) != 0 || type != SOCK_STREAM) return;
+      sockaddr_storage address;
+      socklen_t length = sizeof address;
+      if (getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) return;
+      int port;
+      if (address.ss_family == AF_INET) {
+        port = ntohs(reinterpret_cast<sockaddr_in*>(&address)->sin_port);
+      } else if (address.ss_family == AF_INET6) {
+        port = ntohs(reinterpret_cast<sockaddr_in6*>(&address)->sin6_port);
+      } else {
+        return;
+      }
+      bool ours = false;
+      for (R_xlen_t i = 0; i < n && !ours; ++i) ours = want[i] == port;
+      const int on = 1;
+      if (ours && setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on) == 0) ++set;
+    };
+    if (n > 0) {
+      // The open descriptors as the system lists them, else the first ones.
+      if (DIR* dir = opendir("/proc/self/fd")) {
+        std::vector<int> fds;
+        while (const dirent* e = readdir(dir)) {
+          char* end = nullptr;
+          const long fd = std::strtol(e->d_name, &end, 10);
+          if (end != e->d_name && *end == '\0') fds.push_back(static_cast<int>(fd));
+        }
+        closedir(dir);
+        for (int fd : fds) consider(fd);
+      } else {
+        for (int fd = 0; fd < 1024; ++fd) consider(fd);
+      }
+    }
+#endif
+    return Rf_ScalarInteger(set);
   });
 }

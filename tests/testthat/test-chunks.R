@@ -699,6 +699,21 @@ test_that("the sockets of running futures are watched at once, and other futures
   expect_null(ns$watch_sockets(list(slow), 0))
 })
 
+test_that("the sockets of a plan's workers send each call at once; other futures are left alone", {
+  expect_identical(ns$send_at_once(future::future(1)), 0L)
+  future::plan(future::multisession, workers = 2L)
+  on.exit(future::plan(future::sequential), add = TRUE)
+  f <- future::future(1)
+  # Both workers' sockets, whichever of them the future went to.
+  expect_identical(ns$send_at_once(f), 2L)
+  expect_identical(future::value(f), 1)
+  port <- as.integer(sub(".*:", "", summary(f$workers[[1L]]$con)$description))
+  expect_identical(.Call("ishikor_socket_nodelay", port + c(1L, 2L), PACKAGE = "ishikor"), 0L)
+  expect_error(.Call("ishikor_socket_nodelay", "1", PACKAGE = "ishikor"), "integer ports")
+  # The futures still carry their calls whole.
+  expect_identical(future::value(lapply(1:4, function(i) future::future(i * 2L))), as.list(1:4 * 2L))
+})
+
 test_that("on workers the session works while it waits: started() once, arrive() on each value as it comes", {
   dir <- records_folder(12L)
   src <- ns$as_sources(dir)
