@@ -30,6 +30,7 @@
 #define ISHIKOR_SOCKETS 1
 #endif
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <stdexcept>
@@ -51,14 +52,6 @@ std::uint32_t Unzigzag(std::uint64_t z) {
   return (v >> 1) ^ (0u - (v & 1u));
 }
 
-void PutVarint(std::vector<std::uint8_t>& out, std::uint64_t v) {
-  while (v >= 0x80) {
-    out.push_back(static_cast<std::uint8_t>(v) | 0x80);
-    v >>= 7;
-  }
-  out.push_back(static_cast<std::uint8_t>(v));
-}
-
 // The varint at `p`, or false when the bytes end before it does (or it is
 // longer than any this file writes).
 bool GetVarint(const std::uint8_t*& p, const std::uint8_t* end, std::uint64_t& v) {
@@ -72,33 +65,56 @@ bool GetVarint(const std::uint8_t*& p, const std::uint8_t* end, std::uint64_t& v
   return false;
 }
 
-std::vector<std::uint8_t> Pack(const int* v, R_xlen_t n) {
-  std::vector<std::uint8_t> out;
-  out.reserve(static_cast<std::size_t>(n) + 16);
+// The varint of `v` written at `p`: the byte after it.
+std::uint8_t* PutVarint(std::uint8_t* p, std::uint64_t v) {
+  while (v >= 0x80) {
+    *p++ = static_cast<std::uint8_t>(v) | 0x80;
+    v >>= 7;
+  }
+  *p++ = static_cast<std::uint8_t>(v);
+  return p;
+}
+
+// The `n` values at `v` packed (see above) into `out`, which holds at
+// least PackRoom(n) bytes: the bytes written. A run is taken where three
+// values or more begin one, the longer kind where both could (a run of
+// one difference where they are as long: a difference that is its own
+// negation).
+std::size_t PackRoom(R_xlen_t n) { return static_cast<std::size_t>(n) * 5 + 32; }
+
+std::size_t Pack(const int* v, R_xlen_t n, std::uint8_t* out) {
   auto at = [v](R_xlen_t i) { return static_cast<std::uint32_t>(v[i]); };
+  std::uint8_t* p = out;
   std::uint32_t prev = 0;
   R_xlen_t i = 0;
   while (i < n) {
     const std::uint32_t d = at(i) - prev;
-    R_xlen_t same = 1;
-    while (i + same < n && at(i + same) - at(i + same - 1) == d) ++same;
-    R_xlen_t swing = 1;
-    while (i + swing < n && at(i + swing) - at(i + swing - 1) == (swing % 2 ? 0u - d : d)) ++swing;
-    if (same >= 3 && same >= swing) {
-      PutVarint(out, (static_cast<std::uint64_t>(same) << 2) | 1u);
-      PutVarint(out, Zigzag(d));
-      i += same;
-    } else if (swing >= 3) {
-      PutVarint(out, (static_cast<std::uint64_t>(swing) << 2) | 3u);
-      PutVarint(out, Zigzag(d));
-      i += swing;
-    } else {
-      PutVarint(out, static_cast<std::uint64_t>(Zigzag(d)) << 1);
-      ++i;
+    if (i + 2 < n) {
+      const std::uint32_t d1 = at(i + 1) - at(i);
+      const std::uint32_t d2 = at(i + 2) - at(i + 1);
+      if (d2 == d && (d1 == d || d1 == 0u - d)) {
+        // A run of the same difference (the first two after `d` equal
+        // it), else one that swings; neither kind can begin a longer run
+        // of the other here.
+        const bool same = d1 == d;
+        R_xlen_t run = 3;
+        if (same) {
+          while (i + run < n && at(i + run) - at(i + run - 1) == d) ++run;
+        } else {
+          while (i + run < n && at(i + run) - at(i + run - 1) == (run % 2 ? 0u - d : d)) ++run;
+        }
+        p = PutVarint(p, (static_cast<std::uint64_t>(run) << 2) | (same ? 1u : 3u));
+        p = PutVarint(p, Zigzag(d));
+        i += run;
+        prev = at(i - 1);
+        continue;
+      }
     }
-    prev = at(i - 1);
+    p = PutVarint(p, static_cast<std::uint64_t>(Zigzag(d)) << 1);
+    prev = at(i);
+    ++i;
   }
-  return out;
+  return static_cast<std::size_t>(p - out);
 }
 
 // Bytes that do not unpack into the rows they stand for.
@@ -179,6 +195,7 @@ RcppExport SEXP ishikor_wire_pack(SEXP columns) {
     if (TYPEOF(columns) != VECSXP) throw Rcpp::not_compatible("expecting a list of columns");
     const R_xlen_t n = XLENGTH(columns);
     Rcpp::Shield<SEXP> out(Rf_allocVector(VECSXP, n));
+    std::vector<std::uint8_t> room;  // the packed bytes of a column, before their copy
     for (R_xlen_t j = 0; j < n; ++j) {
       SEXP column = VECTOR_ELT(columns, j);
       if (TYPEOF(column) != INTSXP && TYPEOF(column) != LGLSXP) continue;
@@ -188,10 +205,11 @@ RcppExport SEXP ishikor_wire_pack(SEXP columns) {
       }
       if (!plain) continue;
       const int* v = TYPEOF(column) == INTSXP ? INTEGER(column) : LOGICAL(column);
-      const std::vector<std::uint8_t> bytes = Pack(v, XLENGTH(column));
-      SEXP raw = Rf_allocVector(RAWSXP, static_cast<R_xlen_t>(bytes.size()));
+      room.resize(std::max(room.size(), PackRoom(XLENGTH(column))));
+      const std::size_t bytes = Pack(v, XLENGTH(column), room.data());
+      SEXP raw = Rf_allocVector(RAWSXP, static_cast<R_xlen_t>(bytes));
       SET_VECTOR_ELT(out, j, raw);
-      if (!bytes.empty()) std::memcpy(RAW(raw), bytes.data(), bytes.size());
+      if (bytes > 0) std::memcpy(RAW(raw), room.data(), bytes);
     }
     return out;
   });

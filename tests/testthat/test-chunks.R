@@ -376,6 +376,27 @@ test_that("factor levels join in order of first appearance, whatever the parts s
   }
 })
 
+# The packed bytes of integer columns, as parts written to a folder keep
+# them for any later version to read: single values, runs of one
+# difference, runs that swing, NA and the extremes (differences that wrap,
+# one its own negation), where two kinds of run could begin.
+test_that("integer columns pack to the same bytes, value by value", {
+  big <- .Machine$integer.max
+  cases <- list(
+    list(1:5, "1502"), list(rep(7L, 4), "1c0d00"), list(c(1L, 2L, 1L, 2L, 1L), "041302"),
+    list(c(0L, 0L, 0L), "0d00"), list(c(3L, 5L), "0c08"), list(rep(NA_integer_, 4), "feffffff1f0d00"),
+    list(c(-big, big, -big, big), "faffffff1f0f03"), list(c(NA, 0L, NA, 0L, NA), "15ffffffff0f"),
+    list(c(1L, 2L, 3L, 2L, 1L, 2L), "0d02020204"), list(c(200L, -70L, 1L, 1L), "a006b6089c0200"),
+    list(c(5L, 10L, 5L, 10L, 15L, 20L, 25L), "140f0a0d0a"), list(integer(), ""))
+  for (case in cases) {
+    bytes <- .Call("ishikor_wire_pack", list(case[[1L]]), PACKAGE = "ishikor")[[1L]]
+    expect_identical(paste(format(bytes), collapse = ""), case[[2L]],
+                     info = deparse(case[[1L]]))
+    t <- ns$new_frame(list(v = case[[1L]]))
+    expect_identical(ns$bind_tables(list(ns$wire_pack(t), ns$wire_pack(t)))$v, rep(case[[1L]], 2L))
+  }
+})
+
 test_that("packed bytes that do not give their rows are an error, not a crash", {
   t <- ns$new_frame(list(n = c(5L, 9L, 200L, NA, 1:50)))
   packed <- ns$wire_pack(t)
