@@ -435,8 +435,9 @@ chunk_future <- function(call) {
 # The sockets over which the session sends the futures of the plan of the
 # future `f` (a multisession or cluster plan, whose workers connected to the
 # session) set to send each call at once (see ishikor_socket_nodelay): else
-# every future but the first of a call waits some 40 ms before its worker
-# has the whole call. Once set, they stay so; other plans are left alone.
+# every future waits some 40 ms before its worker has the whole call (the
+# first future's call, sent before, goes out whole as its socket is set).
+# Once set, they stay so; other plans are left alone.
 # The number of sockets set, invisibly.
 send_at_once <- function(f) {
   if (!inherits(f, "ClusterFuture")) return(invisible(0L))
