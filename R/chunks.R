@@ -14,6 +14,16 @@
 
 sequential_plan <- function() inherits(future::plan(), "uniprocess")
 
+# The bytes of the table a call makes of `sources` in the session, about
+# and rather more than less, by call (the moves table takes some 2.3 bytes
+# a byte of generated records, 3.7 of the corpus's): 0 for other calls, or
+# games already read.
+table_bytes <- function(sources, what) {
+  per <- c(moves = 4, game_info = 0.1)
+  if (length(what) != 1L || !what %in% names(per) || is.null(sources$size)) return(0)
+  min(2^30, per[[what]] * sum(as.numeric(sources$size), na.rm = TRUE))
+}
+
 # What the start of a future costs the session (seconds: on a multisession
 # plan, mostly waiting on the worker's socket), and what a byte of records
 # (each file counted as 4 KB at least) costs a busy worker, by call, as
@@ -100,6 +110,12 @@ run_chunks <- function(sources, fn, args = list(), progress = FALSE,
   force(what)
   workers <- if (sequential_plan()) 1L else max(1L, future::nbrOfWorkers())
   sink <- output_sink(output, table, sources, what, args)
+  if (is.null(started) && is.null(sink) && identical(bind, bind_tables)) {
+    # While the workers work, room made in R's heap for the table to come
+    # (see heap_room()): else the bind collects the garbage of the call
+    # before, and grows the heap, when the columns are allocated.
+    started <- function() heap_room(table_bytes(sources, what))
+  }
   chunks <- plan_chunks(sources, if (is.null(sink)) workers else 0L,
                         lead = future_start / work_per_byte(what))
   if (!is.null(sink$plan)) chunks <- sink$plan(chunks)
@@ -242,9 +258,15 @@ stream_chunks <- function(sources, chunks, todo, fn, args, out, workers, collect
   pending <- todo
   batches <- list()
   running <- list()
+  quick <- FALSE
   launch <- function(ks) {
     s <- shipped_chunks(sources, chunks, ks)
-    chunk_future(list(run_batch, fn, s$xs, s$labels, args, ks, out, pack))
+    f <- chunk_future(list(run_batch, fn, s$xs, s$labels, args, ks, out, pack))
+    if (!quick) {
+      quick <<- TRUE
+      send_at_once(f)
+    }
+    f
   }
   deliver <- function(b, parts) {
     ks <- batches[[b]]
@@ -408,6 +430,27 @@ shipped_chunks <- function(sources, chunks, ks) {
 chunk_future <- function(call) {
   future::future(as.call(call), substitute = FALSE, globals = FALSE, packages = "ishikor",
                  seed = FALSE, stdout = NA, conditions = NULL)
+}
+
+# The sockets over which the session sends the futures of the plan of the
+# future `f` (a multisession or cluster plan, whose workers connected to the
+# session) set to send each call at once (see ishikor_socket_nodelay): else
+# every future waits some 40 ms before its worker has the whole call (the
+# first future's call, sent before, goes out whole as its socket is set).
+# Once set, they stay so; other plans are left alone.
+# The number of sockets set, invisibly.
+send_at_once <- function(f) {
+  if (!inherits(f, "ClusterFuture")) return(invisible(0L))
+  ports <- tryCatch(vapply(f$workers, function(node) {
+    con <- if (is.list(node)) node$con
+    where <- if (inherits(con, "sockconn")) summary(con)$description else ""
+    if (grepl("^<-.*:[0-9]+$", where)) as.integer(sub(".*:", "", where)) else NA_integer_
+  }, NA_integer_), error = function(e) NA_integer_)
+  ports <- unique(ports[!is.na(ports)])
+  set <- if (length(ports)) {
+    tryCatch(.Call("ishikor_socket_nodelay", ports, PACKAGE = "ishikor"), error = function(e) 0L)
+  } else 0L
+  invisible(set)
 }
 
 # A function `ended(running, more)` giving the names of the futures of

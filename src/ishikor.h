@@ -54,6 +54,7 @@ SEXP ishikor_claim_file(SEXP path);
 // Tables sent from the workers packed, and bound packed (src/entry/wire.cpp).
 SEXP ishikor_wire_bind(SEXP parts, SEXP rows, SEXP types, SEXP maps);
 SEXP ishikor_wire_pack(SEXP columns);
+SEXP ishikor_socket_nodelay(SEXP ports);
 
 // The interactive viewer (src/entry/view.cpp).
 SEXP ishikor_view_data(SEXP game);

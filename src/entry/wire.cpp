@@ -18,7 +18,19 @@
 // node), not at all (file, game, captured), by a little (x, y, point) or
 // swing (color), so they take one byte a value or less instead of four.
 #include <sys/mman.h>
+#if defined(__unix__) || defined(__APPLE__)
+#include <dirent.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdlib>
+#define ISHIKOR_SOCKETS 1
+#endif
+
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <stdexcept>
@@ -40,14 +52,6 @@ std::uint32_t Unzigzag(std::uint64_t z) {
   return (v >> 1) ^ (0u - (v & 1u));
 }
 
-void PutVarint(std::vector<std::uint8_t>& out, std::uint64_t v) {
-  while (v >= 0x80) {
-    out.push_back(static_cast<std::uint8_t>(v) | 0x80);
-    v >>= 7;
-  }
-  out.push_back(static_cast<std::uint8_t>(v));
-}
-
 // The varint at `p`, or false when the bytes end before it does (or it is
 // longer than any this file writes).
 bool GetVarint(const std::uint8_t*& p, const std::uint8_t* end, std::uint64_t& v) {
@@ -61,33 +65,56 @@ bool GetVarint(const std::uint8_t*& p, const std::uint8_t* end, std::uint64_t& v
   return false;
 }
 
-std::vector<std::uint8_t> Pack(const int* v, R_xlen_t n) {
-  std::vector<std::uint8_t> out;
-  out.reserve(static_cast<std::size_t>(n) + 16);
+// The varint of `v` written at `p`: the byte after it.
+std::uint8_t* PutVarint(std::uint8_t* p, std::uint64_t v) {
+  while (v >= 0x80) {
+    *p++ = static_cast<std::uint8_t>(v) | 0x80;
+    v >>= 7;
+  }
+  *p++ = static_cast<std::uint8_t>(v);
+  return p;
+}
+
+// The `n` values at `v` packed (see above) into `out`, which holds at
+// least PackRoom(n) bytes: the bytes written. A run is taken where three
+// values or more begin one, the longer kind where both could (a run of
+// one difference where they are as long: a difference that is its own
+// negation).
+std::size_t PackRoom(R_xlen_t n) { return static_cast<std::size_t>(n) * 5 + 32; }
+
+std::size_t Pack(const int* v, R_xlen_t n, std::uint8_t* out) {
   auto at = [v](R_xlen_t i) { return static_cast<std::uint32_t>(v[i]); };
+  std::uint8_t* p = out;
   std::uint32_t prev = 0;
   R_xlen_t i = 0;
   while (i < n) {
     const std::uint32_t d = at(i) - prev;
-    R_xlen_t same = 1;
-    while (i + same < n && at(i + same) - at(i + same - 1) == d) ++same;
-    R_xlen_t swing = 1;
-    while (i + swing < n && at(i + swing) - at(i + swing - 1) == (swing % 2 ? 0u - d : d)) ++swing;
-    if (same >= 3 && same >= swing) {
-      PutVarint(out, (static_cast<std::uint64_t>(same) << 2) | 1u);
-      PutVarint(out, Zigzag(d));
-      i += same;
-    } else if (swing >= 3) {
-      PutVarint(out, (static_cast<std::uint64_t>(swing) << 2) | 3u);
-      PutVarint(out, Zigzag(d));
-      i += swing;
-    } else {
-      PutVarint(out, static_cast<std::uint64_t>(Zigzag(d)) << 1);
-      ++i;
+    if (i + 2 < n) {
+      const std::uint32_t d1 = at(i + 1) - at(i);
+      const std::uint32_t d2 = at(i + 2) - at(i + 1);
+      if (d2 == d && (d1 == d || d1 == 0u - d)) {
+        // A run of the same difference (the first two after `d` equal
+        // it), else one that swings; neither kind can begin a longer run
+        // of the other here.
+        const bool same = d1 == d;
+        R_xlen_t run = 3;
+        if (same) {
+          while (i + run < n && at(i + run) - at(i + run - 1) == d) ++run;
+        } else {
+          while (i + run < n && at(i + run) - at(i + run - 1) == (run % 2 ? 0u - d : d)) ++run;
+        }
+        p = PutVarint(p, (static_cast<std::uint64_t>(run) << 2) | (same ? 1u : 3u));
+        p = PutVarint(p, Zigzag(d));
+        i += run;
+        prev = at(i - 1);
+        continue;
+      }
     }
-    prev = at(i - 1);
+    p = PutVarint(p, static_cast<std::uint64_t>(Zigzag(d)) << 1);
+    prev = at(i);
+    ++i;
   }
-  return out;
+  return static_cast<std::size_t>(p - out);
 }
 
 // Bytes that do not unpack into the rows they stand for.
@@ -168,6 +195,7 @@ RcppExport SEXP ishikor_wire_pack(SEXP columns) {
     if (TYPEOF(columns) != VECSXP) throw Rcpp::not_compatible("expecting a list of columns");
     const R_xlen_t n = XLENGTH(columns);
     Rcpp::Shield<SEXP> out(Rf_allocVector(VECSXP, n));
+    std::vector<std::uint8_t> room;  // the packed bytes of a column, before their copy
     for (R_xlen_t j = 0; j < n; ++j) {
       SEXP column = VECTOR_ELT(columns, j);
       if (TYPEOF(column) != INTSXP && TYPEOF(column) != LGLSXP) continue;
@@ -177,10 +205,11 @@ RcppExport SEXP ishikor_wire_pack(SEXP columns) {
       }
       if (!plain) continue;
       const int* v = TYPEOF(column) == INTSXP ? INTEGER(column) : LOGICAL(column);
-      const std::vector<std::uint8_t> bytes = Pack(v, XLENGTH(column));
-      SEXP raw = Rf_allocVector(RAWSXP, static_cast<R_xlen_t>(bytes.size()));
+      room.resize(std::max(room.size(), PackRoom(XLENGTH(column))));
+      const std::size_t bytes = Pack(v, XLENGTH(column), room.data());
+      SEXP raw = Rf_allocVector(RAWSXP, static_cast<R_xlen_t>(bytes));
       SET_VECTOR_ELT(out, j, raw);
-      if (!bytes.empty()) std::memcpy(RAW(raw), bytes.data(), bytes.size());
+      if (bytes > 0) std::memcpy(RAW(raw), room.data(), bytes);
     }
     return out;
   });
@@ -306,5 +335,61 @@ RcppExport SEXP ishikor_wire_bind(SEXP parts, SEXP rows, SEXP types, SEXP maps) 
       }
     }
     return out;
+  });
+}
+
+// Makes the session's TCP sockets whose local port is one of `ports` (an
+// integer vector: the ports on which the session accepted its workers'
+// connections) send what they are given at once (TCP_NODELAY): a message
+// written in several pieces, as R writes a call to a worker, then goes out
+// whole, instead of its last pieces waiting for the worker to acknowledge
+// the first (some 40 ms, the worker's delayed acknowledgement). The number
+// of sockets set; 0 where the system has no such sockets.
+RcppExport SEXP ishikor_socket_nodelay(SEXP ports) {
+  return ishikor::entry::Guard<false>([&]() -> SEXP {
+    if (TYPEOF(ports) != INTSXP) throw Rcpp::not_compatible("expecting integer ports");
+    int set = 0;
+#ifdef ISHIKOR_SOCKETS
+    const int* want = INTEGER(ports);
+    const R_xlen_t n = XLENGTH(ports);
+    auto consider = [&](int fd) {
+      struct stat st;
+      if (fstat(fd, &st) != 0 || !S_ISSOCK(st.st_mode)) return;
+      int type = 0;
+      socklen_t size = sizeof type;
+      if (getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &size) != 0 || type != SOCK_STREAM) return;
+      sockaddr_storage address;
+      socklen_t length = sizeof address;
+      if (getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) return;
+      int port;
+      if (address.ss_family == AF_INET) {
+        port = ntohs(reinterpret_cast<sockaddr_in*>(&address)->sin_port);
+      } else if (address.ss_family == AF_INET6) {
+        port = ntohs(reinterpret_cast<sockaddr_in6*>(&address)->sin6_port);
+      } else {
+        return;
+      }
+      bool ours = false;
+      for (R_xlen_t i = 0; i < n && !ours; ++i) ours = want[i] == port;
+      const int on = 1;
+      if (ours && setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on) == 0) ++set;
+    };
+    if (n > 0) {
+      // The open descriptors as the system lists them, else the first ones.
+      if (DIR* dir = opendir("/proc/self/fd")) {
+        std::vector<int> fds;
+        while (const dirent* e = readdir(dir)) {
+          char* end = nullptr;
+          const long fd = std::strtol(e->d_name, &end, 10);
+          if (end != e->d_name && *end == '\0') fds.push_back(static_cast<int>(fd));
+        }
+        closedir(dir);
+        for (int fd : fds) consider(fd);
+      } else {
+        for (int fd = 0; fd < 1024; ++fd) consider(fd);
+      }
+    }
+#endif
+    return Rf_ScalarInteger(set);
   });
 }

@@ -376,6 +376,27 @@ test_that("factor levels join in order of first appearance, whatever the parts s
   }
 })
 
+# The packed bytes of integer columns, as parts written to a folder keep
+# them for any later version to read: single values, runs of one
+# difference, runs that swing, NA and the extremes (differences that wrap,
+# one its own negation), where two kinds of run could begin.
+test_that("integer columns pack to the same bytes, value by value", {
+  big <- .Machine$integer.max
+  cases <- list(
+    list(1:5, "1502"), list(rep(7L, 4), "1c0d00"), list(c(1L, 2L, 1L, 2L, 1L), "041302"),
+    list(c(0L, 0L, 0L), "0d00"), list(c(3L, 5L), "0c08"), list(rep(NA_integer_, 4), "feffffff1f0d00"),
+    list(c(-big, big, -big, big), "faffffff1f0f03"), list(c(NA, 0L, NA, 0L, NA), "15ffffffff0f"),
+    list(c(1L, 2L, 3L, 2L, 1L, 2L), "0d02020204"), list(c(200L, -70L, 1L, 1L), "a006b6089c0200"),
+    list(c(5L, 10L, 5L, 10L, 15L, 20L, 25L), "140f0a0d0a"), list(integer(), ""))
+  for (case in cases) {
+    bytes <- .Call("ishikor_wire_pack", list(case[[1L]]), PACKAGE = "ishikor")[[1L]]
+    expect_identical(paste(format(bytes), collapse = ""), case[[2L]],
+                     info = deparse(case[[1L]]))
+    t <- ns$new_frame(list(v = case[[1L]]))
+    expect_identical(ns$bind_tables(list(ns$wire_pack(t), ns$wire_pack(t)))$v, rep(case[[1L]], 2L))
+  }
+})
+
 test_that("packed bytes that do not give their rows are an error, not a crash", {
   t <- ns$new_frame(list(n = c(5L, 9L, 200L, NA, 1:50)))
   packed <- ns$wire_pack(t)
@@ -697,6 +718,21 @@ test_that("the sockets of running futures are watched at once, and other futures
   expect_identical(future::value(slow), 1)
   # A finished future has no socket to watch.
   expect_null(ns$watch_sockets(list(slow), 0))
+})
+
+test_that("the sockets of a plan's workers send each call at once; other futures are left alone", {
+  expect_identical(ns$send_at_once(future::future(1)), 0L)
+  future::plan(future::multisession, workers = 2L)
+  on.exit(future::plan(future::sequential), add = TRUE)
+  f <- future::future(1)
+  # Both workers' sockets, whichever of them the future went to.
+  expect_identical(ns$send_at_once(f), 2L)
+  expect_identical(future::value(f), 1)
+  port <- as.integer(sub(".*:", "", summary(f$workers[[1L]]$con)$description))
+  expect_identical(.Call("ishikor_socket_nodelay", port + c(1L, 2L), PACKAGE = "ishikor"), 0L)
+  expect_error(.Call("ishikor_socket_nodelay", "1", PACKAGE = "ishikor"), "integer ports")
+  # The futures still carry their calls whole.
+  expect_identical(future::value(lapply(1:4, function(i) future::future(i * 2L))), as.list(1:4 * 2L))
 })
 
 test_that("on workers the session works while it waits: started() once, arrive() on each value as it comes", {
