@@ -316,7 +316,7 @@ claim_chunks <- function(sources, chunks, todo, fn, args, out, workers, collect,
   labels <- vector("list", length(chunks))
   launch <- function(i) {
     own <- runs[[i]]
-    s <- shipped_chunks(sources, chunks, own)
+    s <- packed_chunks(sources, chunks, own)
     xs[own] <<- s$xs
     labels[own] <<- s$labels
     help <- unlist(lapply(runs[(i + seq_len(n - 1L) - 1L) %% n + 1L], rev), use.names = FALSE)
@@ -398,6 +398,21 @@ shipped_chunks <- function(sources, chunks, ks) {
     xs <- lapply(xs, ship_paths)
   }
   list(xs = xs, labels = labels)
+}
+
+# The chunks `ks` as shipped_chunks() makes them, those of paths in one
+# native call (a tenth of what a chunk at a time costs: the session ships
+# a worker's run of chunks before the next worker's future can start);
+# the labels of a chunk travel when they are not the paths' own strings.
+packed_chunks <- function(sources, chunks, ks) {
+  i <- chunks[ks]
+  first <- vapply(i, function(c) c[1L], 0L)
+  last <- vapply(i, function(c) c[length(c)], 0L)
+  if (sources$kind != "paths" || !length(ks) || anyNA(first) ||
+      !all(lengths(i) == last - first + 1L)) {
+    return(shipped_chunks(sources, chunks, ks))
+  }
+  .Call("ishikor_paths_pack_chunks", sources$x, sources$labels, first, last, PACKAGE = "ishikor")
 }
 
 # A future of `call` (a list: a function of the package and its

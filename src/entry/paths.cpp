@@ -373,6 +373,55 @@ RcppExport SEXP ishikor_folder_records(SEXP folder, SEXP absolute) {
   });
 }
 
+namespace {
+
+// The paths `from` to `to` (excluded) of `paths` packed as
+// ishikor_paths_pack() gives them.
+SEXP PackPaths(SEXP paths, R_xlen_t from, R_xlen_t to) {
+  std::size_t prefix = std::string::npos;
+  const char* first = nullptr;
+  std::size_t total = 1;
+  for (R_xlen_t i = from; i < to; ++i) {
+    SEXP s = STRING_ELT(paths, i);
+    if (s == NA_STRING) continue;
+    const char* c = CHAR(s);
+    const std::size_t len = static_cast<std::size_t>(LENGTH(s));
+    total += len + 2;
+    if (first == nullptr) {
+      first = c;
+      prefix = len;
+    } else {
+      std::size_t k = 0;
+      while (k < prefix && k < len && c[k] == first[k]) ++k;
+      prefix = k;
+    }
+  }
+  if (first == nullptr) prefix = 0;
+  total += prefix + 2 * static_cast<std::size_t>(to - from);
+  std::vector<std::uint8_t> out;
+  out.reserve(total);
+  out.insert(out.end(), first, first + prefix);
+  out.push_back(0);
+  for (R_xlen_t i = from; i < to; ++i) {
+    SEXP s = STRING_ELT(paths, i);
+    if (s == NA_STRING) {
+      out.push_back(5);
+      out.push_back(0);
+      continue;
+    }
+    const cetype_t ce = Rf_getCharCE(s);
+    out.push_back(ce == CE_UTF8 ? 2 : ce == CE_LATIN1 ? 3 : ce == CE_BYTES ? 4 : 1);
+    const char* c = CHAR(s);
+    out.insert(out.end(), c + prefix, c + LENGTH(s));
+    out.push_back(0);
+  }
+  SEXP raw = Rf_allocVector(RAWSXP, static_cast<R_xlen_t>(out.size()));
+  if (!out.empty()) std::memcpy(RAW(raw), out.data(), out.size());
+  return raw;
+}
+
+}  // namespace
+
 // The paths of a chunk as they travel to a worker: one raw vector, so that
 // the call carries a few bytes a path in one piece, not a string object
 // each. The bytes: the prefix all the paths share, a 0; then, for each
@@ -381,47 +430,45 @@ RcppExport SEXP ishikor_folder_records(SEXP folder, SEXP absolute) {
 RcppExport SEXP ishikor_paths_pack(SEXP paths) {
   return ishikor::entry::Guard<false>([&]() -> SEXP {
     if (TYPEOF(paths) != STRSXP) throw Rcpp::not_compatible("expecting paths");
+    return PackPaths(paths, 0, XLENGTH(paths));
+  });
+}
+
+// Many chunks of `paths` and their `labels` (a character vector as long)
+// packed at once, chunk k the sources `first[k]` to `last[k]` (from 1):
+// list(xs, labels), a raw vector each as ishikor_paths_pack() makes it,
+// the labels NULL for a chunk whose labels are its paths themselves (the
+// same strings).
+RcppExport SEXP ishikor_paths_pack_chunks(SEXP paths, SEXP labels, SEXP first, SEXP last) {
+  return ishikor::entry::Guard<false>([&]() -> SEXP {
+    if (TYPEOF(paths) != STRSXP || TYPEOF(labels) != STRSXP ||
+        XLENGTH(labels) != XLENGTH(paths)) {
+      throw Rcpp::not_compatible("expecting paths and as many labels");
+    }
+    if (TYPEOF(first) != INTSXP || TYPEOF(last) != INTSXP || XLENGTH(first) != XLENGTH(last)) {
+      throw Rcpp::not_compatible("expecting the first and last source of each chunk");
+    }
     const R_xlen_t n = XLENGTH(paths);
-    std::size_t prefix = std::string::npos;
-    const char* first = nullptr;
-    std::size_t total = 1;
-    for (R_xlen_t i = 0; i < n; ++i) {
-      SEXP s = STRING_ELT(paths, i);
-      if (s == NA_STRING) continue;
-      const char* c = CHAR(s);
-      const std::size_t len = static_cast<std::size_t>(LENGTH(s));
-      total += len + 2;
-      if (first == nullptr) {
-        first = c;
-        prefix = len;
-      } else {
-        std::size_t k = 0;
-        while (k < prefix && k < len && c[k] == first[k]) ++k;
-        prefix = k;
+    const R_xlen_t chunks = XLENGTH(first);
+    for (R_xlen_t k = 0; k < chunks; ++k) {
+      const int a = INTEGER(first)[k];
+      const int b = INTEGER(last)[k];
+      if (a == NA_INTEGER || b == NA_INTEGER || a < 1 || b < a - 1 || b > n) {
+        throw Rcpp::not_compatible("chunk bounds out of range");
       }
     }
-    if (first == nullptr) prefix = 0;
-    total += prefix + 2 * static_cast<std::size_t>(n);
-    std::vector<std::uint8_t> out;
-    out.reserve(total);
-    out.insert(out.end(), first, first + prefix);
-    out.push_back(0);
-    for (R_xlen_t i = 0; i < n; ++i) {
-      SEXP s = STRING_ELT(paths, i);
-      if (s == NA_STRING) {
-        out.push_back(5);
-        out.push_back(0);
-        continue;
-      }
-      const cetype_t ce = Rf_getCharCE(s);
-      out.push_back(ce == CE_UTF8 ? 2 : ce == CE_LATIN1 ? 3 : ce == CE_BYTES ? 4 : 1);
-      const char* c = CHAR(s);
-      out.insert(out.end(), c + prefix, c + LENGTH(s));
-      out.push_back(0);
+    Rcpp::Shield<SEXP> xs(Rf_allocVector(VECSXP, chunks));
+    Rcpp::Shield<SEXP> ls(Rf_allocVector(VECSXP, chunks));
+    for (R_xlen_t k = 0; k < chunks; ++k) {
+      const R_xlen_t from = INTEGER(first)[k] - 1;
+      const R_xlen_t to = INTEGER(last)[k];
+      SET_VECTOR_ELT(xs, k, PackPaths(paths, from, to));
+      bool same = true;
+      for (R_xlen_t i = from; i < to && same; ++i) same = STRING_ELT(labels, i) == STRING_ELT(paths, i);
+      if (!same) SET_VECTOR_ELT(ls, k, PackPaths(labels, from, to));
     }
-    SEXP raw = Rf_allocVector(RAWSXP, static_cast<R_xlen_t>(out.size()));
-    if (!out.empty()) std::memcpy(RAW(raw), out.data(), out.size());
-    return raw;
+    Rcpp::List out = Rcpp::List::create(Rcpp::Named("xs") = xs, Rcpp::Named("labels") = ls);
+    return out;
   });
 }
 

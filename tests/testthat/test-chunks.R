@@ -106,6 +106,50 @@ test_that("paths travel to the workers packed and come back as they were", {
   }
 })
 
+test_that("a run of chunks packed at once travels as chunk by chunk, and lands as it was", {
+  dir <- records_folder(12L)
+  old <- setwd(dirname(dir))
+  on.exit(setwd(old), add = TRUE)
+  latin <- iconv("/data/go/\u00e9t\u00e9.sgf", "UTF-8", "latin1")
+  # Labels the paths' own strings (an absolute folder), labels of their own
+  # (a relative one), labels that differ in some chunks only, and chunks of
+  # one source among others.
+  relative <- ns$as_sources(basename(dir))
+  mixed <- relative
+  mixed$labels[1:6] <- mixed$x[1:6]
+  odd <- list(kind = "paths", x = c("/go/a.sgf", latin, "/go/b.sgf"),
+              labels = c("a", latin, "/go/b.sgf"), size = c(1, 2, 3))
+  odd$labels[3L] <- odd$x[3L]
+  cases <- list(list(ns$as_sources(dir), list(1:3, 4:4, 5:12), 1:3),
+                list(relative, list(1:5, 6:12), 2:1),
+                list(mixed, list(1:4, 5:8, 9:12), 1:3),
+                list(odd, list(1:1, 2:3), 1:2))
+  for (case in cases) {
+    src <- case[[1L]]
+    packed <- ns$packed_chunks(src, case[[2L]], case[[3L]])
+    expect_identical(lapply(packed$xs, ns$landed_paths), lapply(case[[2L]][case[[3L]]], function(i) src$x[i]))
+    for (j in seq_along(case[[3L]])) {
+      landed <- ns$landed_chunk(packed$xs[[j]], packed$labels[[j]])
+      expect_identical(landed$labels, src$labels[case[[2L]][[case[[3L]][j]]]])
+    }
+    # Where the labels are the paths themselves they do not travel.
+    same <- vapply(case[[2L]][case[[3L]]], function(i) identical(src$labels[i], src$x[i]), NA)
+    expect_identical(vapply(packed$labels, is.null, NA), same)
+  }
+  # Chunks that are not runs of sources, and games, go one by one.
+  games <- ns$as_sources(read_sgf(file.path(dir, "g001.sgf")))
+  expect_identical(ns$packed_chunks(games, list(1L), 1L), ns$shipped_chunks(games, list(1L), 1L))
+  src <- ns$as_sources(dir)
+  expect_identical(ns$packed_chunks(src, list(c(3L, 1L)), 1L), ns$shipped_chunks(src, list(c(3L, 1L)), 1L))
+  # Bounds outside the paths are an error, not a crash.
+  for (b in list(c(0L, 2L), c(2L, 13L), c(NA, 2L), c(5L, 3L))) {
+    expect_error(.Call("ishikor_paths_pack_chunks", src$x, src$labels, b[1L], b[2L], PACKAGE = "ishikor"),
+                 "out of range")
+  }
+  expect_error(.Call("ishikor_paths_pack_chunks", src$x, src$labels[-1L], 1L, 2L, PACKAGE = "ishikor"),
+               "labels")
+})
+
 test_that("tables bind with their factor levels joined, whatever the chunks", {
   a <- ns$new_frame(list(f = factor(c("x", "y")), n = 1:2, d = as.Date(c("2020-01-01", NA))))
   b <- ns$new_frame(list(f = factor(c("z", "x")), n = 3:4, d = as.Date(c(NA, "2021-05-06"))))
