@@ -293,8 +293,8 @@ stream_chunks <- function(sources, chunks, todo, fn, args, out, workers, collect
 # machine whose cores are shared, or one lost) and all end within a chunk
 # of each other. A chunk is taken by creating its claim (claim_name(),
 # beside the parts) where no other has, so that each is done once; the
-# claims and the paths go once every future has ended (and the claims of a
-# run stopped, before this one starts). Each part (or the condition that
+# claims and the paths go once every future has ended (and those a run
+# stopped left, of any chunk, before this one starts). Each part (or the condition that
 # ended its chunk) goes to `collect(k, part)`; meanwhile `count(k)` is told
 # of the parts seen written, for the progress. A chunk neither done nor
 # written when the futures end (its worker lost) is collected as the
@@ -302,7 +302,9 @@ stream_chunks <- function(sources, chunks, todo, fn, args, out, workers, collect
 # futures are out.
 claim_chunks <- function(sources, chunks, todo, fn, args, out, workers, collect, count,
                          on_start = function() NULL) {
-  claims <- file.path(out$dir, claim_name(todo))
+  # The claims of every chunk: a run whose session was lost leaves those of
+  # the chunks its workers went on to finish, which this one does not do.
+  claims <- file.path(out$dir, claim_name(seq_along(chunks)))
   unlink(claims)
   shared <- file.path(out$dir, chunks_name())
   on.exit(unlink(c(claims, shared)), add = TRUE)

@@ -668,6 +668,24 @@ test_that("a chunk is claimed once: claimed ones are left, claims of a stopped r
     expect_identical(read_parts(target), whole)
     expect_length(list.files(target, pattern = "tmp$", all.files = TRUE), 0L)
   }
+  # A run whose session was lost while its workers went on leaves the
+  # claims of the chunks they finished, and the shared paths: the same call
+  # removes them all, with a part still missing or none.
+  src <- ns$as_sources(records_folder(40L))
+  target <- tempfile("parts-")
+  ns$run_chunks(src, size_chunk, output = target, what = "sizes")
+  whole <- read_parts(target)
+  parts <- list.files(target, pattern = "^part-[0-9]+\\.rds$")
+  expect_gt(length(parts), 1L)
+  future::plan(future::multisession, workers = 2L)
+  on.exit(future::plan(future::sequential), add = TRUE)
+  for (missing in list(parts[1L], character())) {
+    unlink(file.path(target, missing))
+    file.create(file.path(target, c(ns$claim_name(seq_along(parts)), ns$chunks_name())))
+    ns$run_chunks(src, size_chunk, output = target, what = "sizes")
+    expect_identical(read_parts(target), whole)
+    expect_length(list.files(target, pattern = "tmp$", all.files = TRUE), 0L)
+  }
 })
 
 test_that("a worker done with its own chunks takes those a slow one has not begun", {
