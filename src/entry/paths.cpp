@@ -325,9 +325,18 @@ RcppExport SEXP ishikor_folder_records(SEXP folder, SEXP absolute) {
     // Sorted by their bytes, as order(method = "radix") sorts them in the C
     // locale (they all begin with the folder), while the last sizes come:
     // an order through the entries, which the threads do not touch.
-    // Each is keyed by its first eight bytes as a number (zeros past its
+    // Each is keyed by its eight bytes after those all the names share
+    // ("/game-2021-" of "/game-2021-0001.sgf") as a number (zeros past its
     // end: no name holds a 0 byte), which orders nearly all of them without
-    // a look at the names themselves.
+    // a look at the names themselves; names of the same key are compared
+    // past the shared bytes.
+    std::size_t shared = files.empty() ? 0 : files[0].file.size();
+    for (std::size_t i = 1; i < files.size() && shared > 0; ++i) {
+      const std::string& f = files[i].file;
+      std::size_t k = 0;
+      while (k < shared && k < f.size() && f[k] == files[0].file[k]) ++k;
+      shared = k;
+    }
     struct Key {
       std::uint64_t head;
       std::size_t at;
@@ -336,13 +345,16 @@ RcppExport SEXP ishikor_folder_records(SEXP folder, SEXP absolute) {
     for (std::size_t i = 0; i < order.size(); ++i) {
       const std::string& f = files[i].file;
       std::uint64_t head = 0;
-      for (std::size_t b = 0; b < 8; ++b) {
+      for (std::size_t b = shared; b < shared + 8; ++b) {
         head = (head << 8) | (b < f.size() ? static_cast<unsigned char>(f[b]) : 0u);
       }
       order[i] = {head, i};
     }
     std::sort(order.begin(), order.end(), [&](const Key& a, const Key& b) {
-      return a.head != b.head ? a.head < b.head : files[a.at].file < files[b.at].file;
+      if (a.head != b.head) return a.head < b.head;
+      const std::string& x = files[a.at].file;
+      const std::string& y = files[b.at].file;
+      return x.compare(shared, std::string::npos, y, shared, std::string::npos) < 0;
     });
     sizes.Collect([&](std::size_t i, double size) { files[i].size = size; });
     const R_xlen_t n = static_cast<R_xlen_t>(files.size());

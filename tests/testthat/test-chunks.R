@@ -535,6 +535,24 @@ test_that("a folder's records are listed as list.files() lists them, once each",
   s <- ns$as_sources(many)
   expect_identical(s$labels, old(many))
   expect_identical(s$size, unname(file.size(old(many))))
+  # Sorted by their bytes whatever the names share: a long shared start,
+  # names that differ only far past it or are the start of one another,
+  # bytes past ASCII, folders beside names that begin like them.
+  cases <- list(c("game-2021-0001.sgf", "game-2021-0002.sgf", "game-2021-00010.sgf",
+                  "game-2021-0001a.sgf", "game-2021-0001.sgf.sgf"),
+                c("abcdefghijklm-x-2.sgf", "abcdefghijklm-x-1.sgf", "ab.sgf", "abcdefghijklm.sgf"),
+                c("e.sgf", enc2utf8("\u00e9.sgf"), "z.sgf", enc2utf8("\u00e9\u00e9.sgf")),
+                c("s/x.sgf", "s.sgf", "s-t.sgf", "s/x/y.sgf"),
+                "only.sgf")
+  for (names in cases) {
+    folder <- tempfile("sorted-")
+    dir.create(folder)
+    for (f in names) {
+      dir.create(dirname(file.path(folder, f)), recursive = TRUE, showWarnings = FALSE)
+      writeLines("(;)", file.path(folder, f))
+    }
+    expect_identical(ns$as_sources(folder)$labels, old(folder))
+  }
   # Paths given are stat-ed once: sizes of what is there, NA for what is not.
   given <- ns$as_sources(c(file.path(dir, "a.sgf"), file.path(dir, "nothing.sgf")))
   expect_identical(given$size, c(file.size(file.path(dir, "a.sgf")), NA))
