@@ -315,8 +315,8 @@ stream_chunks <- function(sources, chunks, todo, fn, args, out, workers, collect
 # machine whose cores are shared, or one lost) and all end within a chunk
 # of each other. A chunk is taken by creating its claim (claim_name(),
 # beside the parts) where no other has, so that each is done once; the
-# claims and the paths go once every future has ended (and the claims of a
-# run stopped, before this one starts). Each part (or the condition that
+# claims and the paths go once every future has ended (and those a run
+# stopped left, of any chunk, before this one starts). Each part (or the condition that
 # ended its chunk) goes to `collect(k, part)`; meanwhile `count(k)` is told
 # of the parts seen written, for the progress. A chunk neither done nor
 # written when the futures end (its worker lost) is collected as the
@@ -324,7 +324,9 @@ stream_chunks <- function(sources, chunks, todo, fn, args, out, workers, collect
 # futures are out.
 claim_chunks <- function(sources, chunks, todo, fn, args, out, workers, collect, count,
                          on_start = function() NULL) {
-  claims <- file.path(out$dir, claim_name(todo))
+  # The claims of every chunk: a run whose session was lost leaves those of
+  # the chunks its workers went on to finish, which this one does not do.
+  claims <- file.path(out$dir, claim_name(seq_along(chunks)))
   unlink(claims)
   shared <- file.path(out$dir, chunks_name())
   on.exit(unlink(c(claims, shared)), add = TRUE)
@@ -338,7 +340,7 @@ claim_chunks <- function(sources, chunks, todo, fn, args, out, workers, collect,
   labels <- vector("list", length(chunks))
   launch <- function(i) {
     own <- runs[[i]]
-    s <- shipped_chunks(sources, chunks, own)
+    s <- packed_chunks(sources, chunks, own)
     xs[own] <<- s$xs
     labels[own] <<- s$labels
     help <- unlist(lapply(runs[(i + seq_len(n - 1L) - 1L) %% n + 1L], rev), use.names = FALSE)
@@ -420,6 +422,21 @@ shipped_chunks <- function(sources, chunks, ks) {
     xs <- lapply(xs, ship_paths)
   }
   list(xs = xs, labels = labels)
+}
+
+# The chunks `ks` as shipped_chunks() makes them, those of paths in one
+# native call (a tenth of what a chunk at a time costs: the session ships
+# a worker's run of chunks before the next worker's future can start);
+# the labels of a chunk travel when they are not the paths' own strings.
+packed_chunks <- function(sources, chunks, ks) {
+  i <- chunks[ks]
+  first <- vapply(i, function(c) c[1L], 0L)
+  last <- vapply(i, function(c) c[length(c)], 0L)
+  if (sources$kind != "paths" || !length(ks) || anyNA(first) ||
+      !all(lengths(i) == last - first + 1L)) {
+    return(shipped_chunks(sources, chunks, ks))
+  }
+  .Call("ishikor_paths_pack_chunks", sources$x, sources$labels, first, last, PACKAGE = "ishikor")
 }
 
 # A future of `call` (a list: a function of the package and its

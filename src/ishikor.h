@@ -49,6 +49,7 @@ SEXP ishikor_write_file(SEXP text, SEXP path);
 SEXP ishikor_folder_records(SEXP folder, SEXP absolute);
 SEXP ishikor_path_kinds(SEXP paths);
 SEXP ishikor_paths_pack(SEXP paths);
+SEXP ishikor_paths_pack_chunks(SEXP paths, SEXP labels, SEXP first, SEXP last);
 SEXP ishikor_paths_unpack(SEXP packed);
 SEXP ishikor_claim_file(SEXP path);
 // Tables sent from the workers packed, and bound packed (src/entry/wire.cpp).

@@ -325,9 +325,18 @@ RcppExport SEXP ishikor_folder_records(SEXP folder, SEXP absolute) {
     // Sorted by their bytes, as order(method = "radix") sorts them in the C
     // locale (they all begin with the folder), while the last sizes come:
     // an order through the entries, which the threads do not touch.
-    // Each is keyed by its first eight bytes as a number (zeros past its
+    // Each is keyed by its eight bytes after those all the names share
+    // ("/game-2021-" of "/game-2021-0001.sgf") as a number (zeros past its
     // end: no name holds a 0 byte), which orders nearly all of them without
-    // a look at the names themselves.
+    // a look at the names themselves; names of the same key are compared
+    // past the shared bytes.
+    std::size_t shared = files.empty() ? 0 : files[0].file.size();
+    for (std::size_t i = 1; i < files.size() && shared > 0; ++i) {
+      const std::string& f = files[i].file;
+      std::size_t k = 0;
+      while (k < shared && k < f.size() && f[k] == files[0].file[k]) ++k;
+      shared = k;
+    }
     struct Key {
       std::uint64_t head;
       std::size_t at;
@@ -336,13 +345,16 @@ RcppExport SEXP ishikor_folder_records(SEXP folder, SEXP absolute) {
     for (std::size_t i = 0; i < order.size(); ++i) {
       const std::string& f = files[i].file;
       std::uint64_t head = 0;
-      for (std::size_t b = 0; b < 8; ++b) {
+      for (std::size_t b = shared; b < shared + 8; ++b) {
         head = (head << 8) | (b < f.size() ? static_cast<unsigned char>(f[b]) : 0u);
       }
       order[i] = {head, i};
     }
     std::sort(order.begin(), order.end(), [&](const Key& a, const Key& b) {
-      return a.head != b.head ? a.head < b.head : files[a.at].file < files[b.at].file;
+      if (a.head != b.head) return a.head < b.head;
+      const std::string& x = files[a.at].file;
+      const std::string& y = files[b.at].file;
+      return x.compare(shared, std::string::npos, y, shared, std::string::npos) < 0;
     });
     sizes.Collect([&](std::size_t i, double size) { files[i].size = size; });
     const R_xlen_t n = static_cast<R_xlen_t>(files.size());
@@ -373,6 +385,55 @@ RcppExport SEXP ishikor_folder_records(SEXP folder, SEXP absolute) {
   });
 }
 
+namespace {
+
+// The paths `from` to `to` (excluded) of `paths` packed as
+// ishikor_paths_pack() gives them.
+SEXP PackPaths(SEXP paths, R_xlen_t from, R_xlen_t to) {
+  std::size_t prefix = std::string::npos;
+  const char* first = nullptr;
+  std::size_t total = 1;
+  for (R_xlen_t i = from; i < to; ++i) {
+    SEXP s = STRING_ELT(paths, i);
+    if (s == NA_STRING) continue;
+    const char* c = CHAR(s);
+    const std::size_t len = static_cast<std::size_t>(LENGTH(s));
+    total += len + 2;
+    if (first == nullptr) {
+      first = c;
+      prefix = len;
+    } else {
+      std::size_t k = 0;
+      while (k < prefix && k < len && c[k] == first[k]) ++k;
+      prefix = k;
+    }
+  }
+  if (first == nullptr) prefix = 0;
+  total += prefix + 2 * static_cast<std::size_t>(to - from);
+  std::vector<std::uint8_t> out;
+  out.reserve(total);
+  out.insert(out.end(), first, first + prefix);
+  out.push_back(0);
+  for (R_xlen_t i = from; i < to; ++i) {
+    SEXP s = STRING_ELT(paths, i);
+    if (s == NA_STRING) {
+      out.push_back(5);
+      out.push_back(0);
+      continue;
+    }
+    const cetype_t ce = Rf_getCharCE(s);
+    out.push_back(ce == CE_UTF8 ? 2 : ce == CE_LATIN1 ? 3 : ce == CE_BYTES ? 4 : 1);
+    const char* c = CHAR(s);
+    out.insert(out.end(), c + prefix, c + LENGTH(s));
+    out.push_back(0);
+  }
+  SEXP raw = Rf_allocVector(RAWSXP, static_cast<R_xlen_t>(out.size()));
+  if (!out.empty()) std::memcpy(RAW(raw), out.data(), out.size());
+  return raw;
+}
+
+}  // namespace
+
 // The paths of a chunk as they travel to a worker: one raw vector, so that
 // the call carries a few bytes a path in one piece, not a string object
 // each. The bytes: the prefix all the paths share, a 0; then, for each
@@ -381,47 +442,45 @@ RcppExport SEXP ishikor_folder_records(SEXP folder, SEXP absolute) {
 RcppExport SEXP ishikor_paths_pack(SEXP paths) {
   return ishikor::entry::Guard<false>([&]() -> SEXP {
     if (TYPEOF(paths) != STRSXP) throw Rcpp::not_compatible("expecting paths");
+    return PackPaths(paths, 0, XLENGTH(paths));
+  });
+}
+
+// Many chunks of `paths` and their `labels` (a character vector as long)
+// packed at once, chunk k the sources `first[k]` to `last[k]` (from 1):
+// list(xs, labels), a raw vector each as ishikor_paths_pack() makes it,
+// the labels NULL for a chunk whose labels are its paths themselves (the
+// same strings).
+RcppExport SEXP ishikor_paths_pack_chunks(SEXP paths, SEXP labels, SEXP first, SEXP last) {
+  return ishikor::entry::Guard<false>([&]() -> SEXP {
+    if (TYPEOF(paths) != STRSXP || TYPEOF(labels) != STRSXP ||
+        XLENGTH(labels) != XLENGTH(paths)) {
+      throw Rcpp::not_compatible("expecting paths and as many labels");
+    }
+    if (TYPEOF(first) != INTSXP || TYPEOF(last) != INTSXP || XLENGTH(first) != XLENGTH(last)) {
+      throw Rcpp::not_compatible("expecting the first and last source of each chunk");
+    }
     const R_xlen_t n = XLENGTH(paths);
-    std::size_t prefix = std::string::npos;
-    const char* first = nullptr;
-    std::size_t total = 1;
-    for (R_xlen_t i = 0; i < n; ++i) {
-      SEXP s = STRING_ELT(paths, i);
-      if (s == NA_STRING) continue;
-      const char* c = CHAR(s);
-      const std::size_t len = static_cast<std::size_t>(LENGTH(s));
-      total += len + 2;
-      if (first == nullptr) {
-        first = c;
-        prefix = len;
-      } else {
-        std::size_t k = 0;
-        while (k < prefix && k < len && c[k] == first[k]) ++k;
-        prefix = k;
+    const R_xlen_t chunks = XLENGTH(first);
+    for (R_xlen_t k = 0; k < chunks; ++k) {
+      const int a = INTEGER(first)[k];
+      const int b = INTEGER(last)[k];
+      if (a == NA_INTEGER || b == NA_INTEGER || a < 1 || b < a - 1 || b > n) {
+        throw Rcpp::not_compatible("chunk bounds out of range");
       }
     }
-    if (first == nullptr) prefix = 0;
-    total += prefix + 2 * static_cast<std::size_t>(n);
-    std::vector<std::uint8_t> out;
-    out.reserve(total);
-    out.insert(out.end(), first, first + prefix);
-    out.push_back(0);
-    for (R_xlen_t i = 0; i < n; ++i) {
-      SEXP s = STRING_ELT(paths, i);
-      if (s == NA_STRING) {
-        out.push_back(5);
-        out.push_back(0);
-        continue;
-      }
-      const cetype_t ce = Rf_getCharCE(s);
-      out.push_back(ce == CE_UTF8 ? 2 : ce == CE_LATIN1 ? 3 : ce == CE_BYTES ? 4 : 1);
-      const char* c = CHAR(s);
-      out.insert(out.end(), c + prefix, c + LENGTH(s));
-      out.push_back(0);
+    Rcpp::Shield<SEXP> xs(Rf_allocVector(VECSXP, chunks));
+    Rcpp::Shield<SEXP> ls(Rf_allocVector(VECSXP, chunks));
+    for (R_xlen_t k = 0; k < chunks; ++k) {
+      const R_xlen_t from = INTEGER(first)[k] - 1;
+      const R_xlen_t to = INTEGER(last)[k];
+      SET_VECTOR_ELT(xs, k, PackPaths(paths, from, to));
+      bool same = true;
+      for (R_xlen_t i = from; i < to && same; ++i) same = STRING_ELT(labels, i) == STRING_ELT(paths, i);
+      if (!same) SET_VECTOR_ELT(ls, k, PackPaths(labels, from, to));
     }
-    SEXP raw = Rf_allocVector(RAWSXP, static_cast<R_xlen_t>(out.size()));
-    if (!out.empty()) std::memcpy(RAW(raw), out.data(), out.size());
-    return raw;
+    Rcpp::List out = Rcpp::List::create(Rcpp::Named("xs") = xs, Rcpp::Named("labels") = ls);
+    return out;
   });
 }
 

@@ -106,6 +106,50 @@ test_that("paths travel to the workers packed and come back as they were", {
   }
 })
 
+test_that("a run of chunks packed at once travels as chunk by chunk, and lands as it was", {
+  dir <- records_folder(12L)
+  old <- setwd(dirname(dir))
+  on.exit(setwd(old), add = TRUE)
+  latin <- iconv("/data/go/\u00e9t\u00e9.sgf", "UTF-8", "latin1")
+  # Labels the paths' own strings (an absolute folder), labels of their own
+  # (a relative one), labels that differ in some chunks only, and chunks of
+  # one source among others.
+  relative <- ns$as_sources(basename(dir))
+  mixed <- relative
+  mixed$labels[1:6] <- mixed$x[1:6]
+  odd <- list(kind = "paths", x = c("/go/a.sgf", latin, "/go/b.sgf"),
+              labels = c("a", latin, "/go/b.sgf"), size = c(1, 2, 3))
+  odd$labels[3L] <- odd$x[3L]
+  cases <- list(list(ns$as_sources(dir), list(1:3, 4:4, 5:12), 1:3),
+                list(relative, list(1:5, 6:12), 2:1),
+                list(mixed, list(1:4, 5:8, 9:12), 1:3),
+                list(odd, list(1:1, 2:3), 1:2))
+  for (case in cases) {
+    src <- case[[1L]]
+    packed <- ns$packed_chunks(src, case[[2L]], case[[3L]])
+    expect_identical(lapply(packed$xs, ns$landed_paths), lapply(case[[2L]][case[[3L]]], function(i) src$x[i]))
+    for (j in seq_along(case[[3L]])) {
+      landed <- ns$landed_chunk(packed$xs[[j]], packed$labels[[j]])
+      expect_identical(landed$labels, src$labels[case[[2L]][[case[[3L]][j]]]])
+    }
+    # Where the labels are the paths themselves they do not travel.
+    same <- vapply(case[[2L]][case[[3L]]], function(i) identical(src$labels[i], src$x[i]), NA)
+    expect_identical(vapply(packed$labels, is.null, NA), same)
+  }
+  # Chunks that are not runs of sources, and games, go one by one.
+  games <- ns$as_sources(read_sgf(file.path(dir, "g001.sgf")))
+  expect_identical(ns$packed_chunks(games, list(1L), 1L), ns$shipped_chunks(games, list(1L), 1L))
+  src <- ns$as_sources(dir)
+  expect_identical(ns$packed_chunks(src, list(c(3L, 1L)), 1L), ns$shipped_chunks(src, list(c(3L, 1L)), 1L))
+  # Bounds outside the paths are an error, not a crash.
+  for (b in list(c(0L, 2L), c(2L, 13L), c(NA, 2L), c(5L, 3L))) {
+    expect_error(.Call("ishikor_paths_pack_chunks", src$x, src$labels, b[1L], b[2L], PACKAGE = "ishikor"),
+                 "out of range")
+  }
+  expect_error(.Call("ishikor_paths_pack_chunks", src$x, src$labels[-1L], 1L, 2L, PACKAGE = "ishikor"),
+               "labels")
+})
+
 test_that("tables bind with their factor levels joined, whatever the chunks", {
   a <- ns$new_frame(list(f = factor(c("x", "y")), n = 1:2, d = as.Date(c("2020-01-01", NA))))
   b <- ns$new_frame(list(f = factor(c("z", "x")), n = 3:4, d = as.Date(c(NA, "2021-05-06"))))
@@ -512,6 +556,24 @@ test_that("a folder's records are listed as list.files() lists them, once each",
   s <- ns$as_sources(many)
   expect_identical(s$labels, old(many))
   expect_identical(s$size, unname(file.size(old(many))))
+  # Sorted by their bytes whatever the names share: a long shared start,
+  # names that differ only far past it or are the start of one another,
+  # bytes past ASCII, folders beside names that begin like them.
+  cases <- list(c("game-2021-0001.sgf", "game-2021-0002.sgf", "game-2021-00010.sgf",
+                  "game-2021-0001a.sgf", "game-2021-0001.sgf.sgf"),
+                c("abcdefghijklm-x-2.sgf", "abcdefghijklm-x-1.sgf", "ab.sgf", "abcdefghijklm.sgf"),
+                c("e.sgf", enc2utf8("\u00e9.sgf"), "z.sgf", enc2utf8("\u00e9\u00e9.sgf")),
+                c("s/x.sgf", "s.sgf", "s-t.sgf", "s/x/y.sgf"),
+                "only.sgf")
+  for (names in cases) {
+    folder <- tempfile("sorted-")
+    dir.create(folder)
+    for (f in names) {
+      dir.create(dirname(file.path(folder, f)), recursive = TRUE, showWarnings = FALSE)
+      writeLines("(;)", file.path(folder, f))
+    }
+    expect_identical(ns$as_sources(folder)$labels, old(folder))
+  }
   # Paths given are stat-ed once: sizes of what is there, NA for what is not.
   given <- ns$as_sources(c(file.path(dir, "a.sgf"), file.path(dir, "nothing.sgf")))
   expect_identical(given$size, c(file.size(file.path(dir, "a.sgf")), NA))
@@ -642,6 +704,24 @@ test_that("a chunk is claimed once: claimed ones are left, claims of a stopped r
     future::plan(future::multisession, workers = 2L)
     ns$run_chunks(src, size_chunk, output = target, what = "sizes")
     future::plan(future::sequential)
+    expect_identical(read_parts(target), whole)
+    expect_length(list.files(target, pattern = "tmp$", all.files = TRUE), 0L)
+  }
+  # A run whose session was lost while its workers went on leaves the
+  # claims of the chunks they finished, and the shared paths: the same call
+  # removes them all, with a part still missing or none.
+  src <- ns$as_sources(records_folder(40L))
+  target <- tempfile("parts-")
+  ns$run_chunks(src, size_chunk, output = target, what = "sizes")
+  whole <- read_parts(target)
+  parts <- list.files(target, pattern = "^part-[0-9]+\\.rds$")
+  expect_gt(length(parts), 1L)
+  future::plan(future::multisession, workers = 2L)
+  on.exit(future::plan(future::sequential), add = TRUE)
+  for (missing in list(parts[1L], character())) {
+    unlink(file.path(target, missing))
+    file.create(file.path(target, c(ns$claim_name(seq_along(parts)), ns$chunks_name())))
+    ns$run_chunks(src, size_chunk, output = target, what = "sizes")
     expect_identical(read_parts(target), whole)
     expect_length(list.files(target, pattern = "tmp$", all.files = TRUE), 0L)
   }
