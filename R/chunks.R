@@ -350,8 +350,12 @@ claim_chunks <- function(sources, chunks, todo, fn, args, out, workers, collect,
   lost <- character()
   for (i in seq_len(n)) {
     f <- tryCatch(launch(i), error = identity)
-    if (inherits(f, "condition")) lost <- c(lost, conditionMessage(f))
-    else running[[as.character(i)]] <- f
+    if (inherits(f, "condition")) {
+      lost <- c(lost, conditionMessage(f))
+    } else {
+      if (!length(running)) send_at_once(f)
+      running[[as.character(i)]] <- f
+    }
   }
   # Written under a temporary name and renamed, so that a worker reads it
   # whole or not at all; without it each worker does its own run alone.
