@@ -399,38 +399,69 @@ namespace {
 // Vectors of many megabytes (the columns of a query's hits) are mapped
 // apart, so that their pages are fresh and faulted in by the threads that
 // fill them rather than by one: the first touch of fresh pages costs more
-// than the filling of the columns. (Huge pages were tried: on this kind of
-// virtual machine their first touch costs several times more.) Elsewhere,
-// or smaller, as R allocates. R frees such a vector through Unmap(), so the
-// library is linked to stay loaded (see Makevars), even when R is asked to
-// unload it.
+// than the filling of the columns. Their values start on a boundary of
+// kStretch bytes, the span of memory one page table maps, so that threads
+// filling distinct stretches take distinct page-table locks when they fault
+// pages in (threads faulting pages under one such lock wait on each other
+// more than they fault). Huge pages were tried: their first touch is
+// cheaper, but where memory is fragmented (full of page cache) the kernel
+// compacts it first, and 1 GB took over 10 s. Elsewhere, or smaller, as R
+// allocates. R frees such a vector through Unmap(), so the library is
+// linked to stay loaded (see Makevars), even when R is asked to unload it.
+constexpr std::size_t kStretch = std::size_t{1} << 21;
+constexpr std::size_t kMapped = std::size_t{1} << 20;
 #if defined(__linux__)
-// In front of what is handed to R: the mapping's length.
+// In front of what is handed to R: the mapping.
 struct Mapped {
+  void* base;
   std::size_t length;
-  std::size_t pad[3];
+  std::size_t pad[2];
 };
-void* Map(R_allocator_t*, std::size_t size) {
-  const std::size_t length = size + sizeof(Mapped);
+// The allocator's data is the bytes of the values (as a number), which R
+// puts at the end of the `size` bytes it asks for, after its header.
+void* Map(R_allocator_t* allocator, std::size_t size) {
+  const auto values = reinterpret_cast<std::uintptr_t>(allocator->data);
+  const std::size_t header = size >= values ? size - values : 0;
+  const std::size_t length = size + sizeof(Mapped) + kStretch + 64;
   void* base = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (base == MAP_FAILED) return nullptr;
-  auto* head = static_cast<Mapped*>(base);
+  std::uintptr_t start = reinterpret_cast<std::uintptr_t>(base) + sizeof(Mapped) + 16 + header;
+  start = (start + kStretch - 1) & ~static_cast<std::uintptr_t>(kStretch - 1);
+  auto* head = reinterpret_cast<Mapped*>((start - header) & ~static_cast<std::uintptr_t>(15)) - 1;
+  head->base = base;
   head->length = length;
   return head + 1;
 }
 void Unmap(R_allocator_t*, void* p) {
   Mapped* head = static_cast<Mapped*>(p) - 1;
-  munmap(head, head->length);
+  munmap(head->base, head->length);
 }
 #endif
+
+// Faults in the pages of the `bytes` from `p` of a vector mapped apart, at
+// once: cheaper than a fault per page as they are written. Where the
+// kernel cannot, the writes fault them in.
+void Populate(void* p, std::size_t bytes) {
+#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
+  static const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+  const auto from = reinterpret_cast<std::uintptr_t>(p) & ~(page - 1);
+  const auto to = (reinterpret_cast<std::uintptr_t>(p) + bytes + page - 1) & ~(page - 1);
+  if (bytes) madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
+#else
+  (void)p;
+  (void)bytes;
+#endif
+}
 
 // A vector of n numbers of `type` (integer, logical or double); when it is
 // big, mapped apart.
 SEXP BigVector(int type, R_xlen_t n) {
 #if defined(__linux__)
   const std::size_t width = type == REALSXP ? sizeof(double) : sizeof(int);
-  if (static_cast<std::size_t>(n) * width >= (std::size_t{1} << 20)) {
-    R_allocator_t allocator{Map, Unmap, nullptr, nullptr};
+  const std::size_t bytes = static_cast<std::size_t>(n) * width;
+  if (bytes >= kMapped) {
+    // R keeps values in whole 8-byte units.
+    R_allocator_t allocator{Map, Unmap, nullptr, reinterpret_cast<void*>((bytes + 7) & ~std::size_t{7})};
     return Rf_allocVector3(static_cast<SEXPTYPE>(type), n, &allocator);
   }
 #endif
@@ -601,8 +632,40 @@ RcppExport SEXP ishikor_find_pattern(SEXP index, SEXP cells, SEXP width, SEXP he
     const std::size_t nb = hits.blocks.size();
     std::vector<R_xlen_t> first(nb + 1, 0);
     for (std::size_t b = 0; b < nb; ++b) first[b + 1] = first[b] + static_cast<R_xlen_t>(hits.blocks[b].size());
+    // The rows in spans, each task a span: a stretch of the columns of
+    // 4-byte values (kStretch bytes, one page table's; see Map()) cut in
+    // 1, 2, 4 or 8 spans, to have some four per thread. The tasks take the
+    // first span of every stretch, then the second, ..., so that threads
+    // taking tasks at once fault pages in under distinct page tables.
+    const R_xlen_t stretch_rows = static_cast<R_xlen_t>(kStretch / sizeof(int));
+    const R_xlen_t stretches = (n + stretch_rows - 1) / stretch_rows;
+    R_xlen_t span = stretch_rows;
+    while (span > stretch_rows / 8 && n / span < 4 * static_cast<R_xlen_t>(query_threads)) span /= 2;
+    const R_xlen_t spans = stretch_rows / span;
+    auto span_rows = [&](std::size_t t, R_xlen_t& from, R_xlen_t& to) {
+      const R_xlen_t s = static_cast<R_xlen_t>(t);
+      from = std::min(n, s % stretches * stretch_rows + s / stretches * span);
+      to = std::min(n, from + span);
+    };
+    const std::size_t tasks = static_cast<std::size_t>(stretches * spans);
+    // Calls f(b, from, to) for each block b of hits with rows in [lo, hi),
+    // [from, to) those rows.
+    auto over = [&](R_xlen_t lo, R_xlen_t hi, auto f) {
+      auto b = static_cast<std::size_t>(std::upper_bound(first.begin(), first.end(), lo) - first.begin()) - 1;
+      for (; b < nb && first[b] < hi; ++b) f(b, std::max(lo, first[b]), std::min(hi, first[b + 1]));
+    };
+    // A block of hits is let go once every span over it (and the column of
+    // strings) has read it.
     std::unique_ptr<std::atomic<int>[]> readers(new std::atomic<int>[nb]);
-    for (std::size_t b = 0; b < nb; ++b) readers[b].store(strings_taken ? 2 : 1);
+    for (std::size_t b = 0; b < nb; ++b) readers[b].store(strings_taken ? 1 : 0);
+    std::size_t filled_spans = 0;
+    for (std::size_t t = 0; t < tasks; ++t) {
+      R_xlen_t from, to;
+      span_rows(t, from, to);
+      if (from == to) continue;
+      ++filled_spans;
+      over(from, to, [&](std::size_t b, R_xlen_t, R_xlen_t) { readers[b].fetch_add(1); });
+    }
     auto done = [&](std::size_t b) {
       if (readers[b].fetch_sub(1) == 1) std::vector<H::Row>().swap(hits.blocks[b]);
     };
@@ -622,13 +685,15 @@ RcppExport SEXP ishikor_find_pattern(SEXP index, SEXP cells, SEXP width, SEXP he
         done(b);
       }
     };
-    auto block_numbers = [&](std::size_t b) {
-      const H::Row* rows = hits.blocks[b].data();
-      const std::size_t m = hits.blocks[b].size();
-      const R_xlen_t at = first[b];
-      // Column by column: one stream of writes at a time.
+    // The columns of numbers are mapped apart (BigVector).
+    const bool mapped = static_cast<std::size_t>(n) * sizeof(int) >= kMapped;
+    // The m rows from `rows` into the rows from `at` of the columns.
+    auto fill_rows = [&](const H::Row* rows, std::size_t m, R_xlen_t at) {
+      // Column by column: one stream of writes at a time, its pages
+      // faulted in first at once.
       auto fill = [&](auto* to, auto value) {
         to += at;
+        if (mapped) Populate(to, m * sizeof *to);
         for (std::size_t r = 0; r < m; ++r) to[r] = value(rows[r]);
       };
       for (int k = 0; k < kept_numbers; ++k) {
@@ -659,13 +724,18 @@ RcppExport SEXP ishikor_find_pattern(SEXP index, SEXP cells, SEXP width, SEXP he
       });
       fill(next_x, [](const H::Row& h) { return h.next_move == 0 ? NA_INTEGER : H::CellX(h.next); });
       fill(next_y, [](const H::Row& h) { return h.next_move == 0 ? NA_INTEGER : H::CellY(h.next); });
-      done(b);
     };
-    // A thread more for every 65,536 rows: starting threads costs more than
-    // filling a few rows.
-    const auto fill_threads = std::min<std::size_t>(static_cast<std::size_t>(query_threads),
-                                                    1 + static_cast<std::size_t>(n >> 16));
-    ishikor::ShareOutBeside(nb, fill_threads, strings, block_numbers);
+    auto span_numbers = [&](std::size_t t) {
+      R_xlen_t lo, hi;
+      span_rows(t, lo, hi);
+      if (lo == hi) return;
+      over(lo, hi, [&](std::size_t b, R_xlen_t a, R_xlen_t z) {
+        if (a < z) fill_rows(hits.blocks[b].data() + (a - first[b]), static_cast<std::size_t>(z - a), a);
+        done(b);
+      });
+    };
+    const auto fill_threads = std::min<std::size_t>(static_cast<std::size_t>(query_threads), filled_spans);
+    ishikor::ShareOutBeside(tasks, fill_threads, strings, span_numbers);
     return out.Make();
   });
 }

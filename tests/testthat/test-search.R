@@ -243,13 +243,14 @@ test_that("a query on several threads gives the hits and the faults of one threa
   options(ishikor.threads = NULL)
 })
 
-test_that("a query of hundreds of thousands of hits fills its columns alike on any number of threads", {
-  # 16 copies of the 324 games: each hit of the games indexed alone, 16
+test_that("a query of over a million hits fills its columns alike on any number of threads", {
+  # 64 copies of the 324 games: each hit of the games indexed alone, 64
   # times, in a table of columns big enough to be mapped apart and filled
-  # block by block on the threads (a game table's column of text on the
-  # calling one).
+  # in spans of several stretches of rows, the spans of blocks of hits cut
+  # anywhere, on the threads (a game table's column of text on the calling
+  # one).
   many <- game_index(many_games$many)
-  huge <- do.call(c, rep(list(many), 16))
+  huge <- do.call(c, rep(list(many), 64))
   on <- function(index, threads, p, colors) {
     old <- options(ishikor.threads = threads)
     on.exit(options(old))
@@ -263,10 +264,10 @@ test_that("a query of hundreds of thousands of hits fills its columns alike on a
   for (case in list(list(c("*.*"), "center", "both"), list(c("*.", ".*"), "center", "fixed"))) {
     p <- board_pattern(case[[1]], case[[2]])
     alone <- columns(on(many, 1L, p, case[[3]]))
-    want <- lapply(alone, function(column) if (is.null(column)) NULL else rep(column, 16))
+    want <- lapply(alone, function(column) if (is.null(column)) NULL else rep(column, 64))
     for (threads in c(1L, 3L, 8L)) {
       got <- on(huge, threads, p, case[[3]])
-      expect_gt(nrow(got), 300000L)
+      expect_gt(nrow(got), 1500000L)
       expect_identical(columns(got), want, info = paste(threads, "threads,", case[[1]][1]))
     }
     # A game table whose files are text rather than a factor.
