@@ -136,6 +136,11 @@ folder_sink <- function(folder, sources, what, args) {
       pending <<- manifest
       return(seq_along(chunks))
     }
+    # What the writes of a worker lost during an earlier run left (a part is
+    # written under a temporary name, then renamed): never read, removed.
+    left <- list.files(dir, pattern = "^\\.part-[0-9]{6,}(-notes)?\\.rds\\.[0-9]+\\.tmp$",
+                       all.files = TRUE, full.names = TRUE)
+    if (length(left)) unlink(left)
     which(!file.exists(file.path(dir, part_name(seq_along(chunks)))))
   }
   # The manifest of a new folder, written once the first chunks are out

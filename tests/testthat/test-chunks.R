@@ -189,9 +189,12 @@ test_that("parts go to a folder, resume where they stopped, and bind back in ord
   expect_identical(read_parts(out, columns = "size")$size, whole$size)
   two <- src$labels[c(3L, 31L)]
   expect_identical(as.character(read_parts(out, files = two)$file), two)
-  # A lost part is made again, and only it.
+  # A lost part is made again, and only it; the temporary files of the
+  # writes of a worker lost meanwhile are removed.
   unlink(file.path(out, parts[2L]))
   expect_error(read_parts(out), class = "ishikor_read_error")
+  file.create(file.path(out, c(".part-000002.rds.99.tmp", ".part-000002-notes.rds.98.tmp",
+                               ".part-000001.rds.97.tmp")))
   before <- file.mtime(file.path(out, parts[1L]))
   ns$run_chunks(src, size_chunk, output = out, what = "sizes")
   expect_identical(read_parts(out), back)
