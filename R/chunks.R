@@ -14,12 +14,14 @@
 
 sequential_plan <- function() inherits(future::plan(), "uniprocess")
 
-# The bytes of the table a call makes of `sources` in the session, about
+# The bytes of the vectors a call makes of `sources` in the session, about
 # and rather more than less, by call (the moves table takes some 2.3 bytes
-# a byte of generated records, 3.7 of the corpus's): 0 for other calls, or
-# games already read.
+# a byte of generated records, 3.7 of the corpus's; an index, the chunks'
+# streams, their parts and those joined, a few times the records' bytes),
+# up to a gigabyte (past it, R's collections cost little beside the rest):
+# 0 for other calls, or games already read.
 table_bytes <- function(sources, what) {
-  per <- c(moves = 4, game_info = 0.1)
+  per <- c(moves = 4, game_info = 0.1, game_index = 4)
   if (length(what) != 1L || !what %in% names(per) || is.null(sources$size)) return(0)
   min(2^30, per[[what]] * sum(as.numeric(sources$size), na.rm = TRUE))
 }

@@ -72,7 +72,7 @@ game_index <- function(x, encoding = NULL, progress = interactive(), output = NU
   res <- run_chunks(sources, chunk_game_index, args = list(encoding = enc, typed = typed),
                     progress = progress && sources$kind == "paths", bind = bind_index,
                     output = output, what = "game_index",
-                    started = if (waits) function() heap_room(index_bytes(sources)),
+                    started = if (waits) function() heap_room(table_bytes(sources, "game_index")),
                     arrive = if (waits) derive_chunk)
   if (!is.null(output)) return(written(res, "truncate"))
   index <- index_value(res$value)
@@ -152,14 +152,6 @@ bind_index <- function(values) {
   c(v, derive_index(v$info$size, v))
 }
 
-# What the session makes of records of `sources` into an index, at most,
-# in bytes: the chunks' streams as they come and joined, their parts of
-# the index and those joined; a few times the records' bytes, up to a
-# gigabyte (past it, R's collections cost little beside the rest).
-index_bytes <- function(sources) {
-  if (is.null(sources$size)) return(0)
-  min(2^30, 4 * sum(as.numeric(sources$size), na.rm = TRUE))
-}
 
 # Room made in R's vector heap for `bytes` of vectors to come, by a vector
 # of that size made and dropped (never touched: see ishikor_heap_room), then
