@@ -562,12 +562,15 @@ test_that("a folder's records are listed as list.files() lists them, once each",
   # Sorted by their bytes whatever the names share: a long shared start,
   # names that differ only far past it or are the start of one another,
   # bytes past ASCII, folders beside names that begin like them.
+  # (Names past ASCII only where the locale can name such files.)
   cases <- list(c("game-2021-0001.sgf", "game-2021-0002.sgf", "game-2021-00010.sgf",
                   "game-2021-0001a.sgf", "game-2021-0001.sgf.sgf"),
                 c("abcdefghijklm-x-2.sgf", "abcdefghijklm-x-1.sgf", "ab.sgf", "abcdefghijklm.sgf"),
-                c("e.sgf", enc2utf8("\u00e9.sgf"), "z.sgf", enc2utf8("\u00e9\u00e9.sgf")),
+                if (l10n_info()[["UTF-8"]])
+                  c("e.sgf", enc2utf8("\u00e9.sgf"), "z.sgf", enc2utf8("\u00e9\u00e9.sgf")),
                 c("s/x.sgf", "s.sgf", "s-t.sgf", "s/x/y.sgf"),
                 "only.sgf")
+  cases <- Filter(length, cases)
   for (names in cases) {
     folder <- tempfile("sorted-")
     dir.create(folder)

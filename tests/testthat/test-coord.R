@@ -21,7 +21,9 @@ test_that("char_to_coord stops at the first element that is not one byte", {
   )
   for (case in cases) {
     out <- console_and_error(native("char_to_coord", case[[1]]))
-    expect_identical(out$output, CONSOLE$refused_element(case[[2]]))
+    # The element's bytes as they are, whatever the locale makes of them.
+    expect_identical(lapply(out$output, charToRaw),
+                     lapply(CONSOLE$refused_element(case[[2]]), charToRaw))
     expect_identical(conditionMessage(out$error), MSG$charvec)
   }
 })
