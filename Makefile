@@ -100,7 +100,7 @@ valgrind: install
 check: deps
 	@rm -rf .check && mkdir -p .check
 	cd .check && R CMD build .. && \
-	  _R_CHECK_FORCE_SUGGESTS_=false \
+	  _R_CHECK_FORCE_SUGGESTS_=false ISHIKOR_BROWSER_MODULES=$(CURDIR)/tests/browser \
 	  R_MAKEVARS_USER=$(CURDIR)/tools/Makevars.check R CMD check --no-manual ishikor_*.tar.gz
 
 # Not part of test or CI: timings on this machine, ishikor beside the npm

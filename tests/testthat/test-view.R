@@ -182,16 +182,27 @@ chromium_path <- function() {
 }
 
 # The node modules of tests/browser, installed from its lock file when
-# missing.
+# missing (an install a network fault cuts short is tried again).
+# ISHIKOR_BROWSER_MODULES names another such folder whose modules are
+# installed, as R CMD check's copy of the tests uses the source tree's.
 browser_modules <- function() {
+  given <- Sys.getenv("ISHIKOR_BROWSER_MODULES")
+  if (nzchar(given) && dir.exists(file.path(given, "node_modules", "puppeteer-core")) &&
+      file.exists(file.path(given, "check-view.js"))) {
+    return(normalizePath(given))
+  }
   dir <- normalizePath(file.path(getwd(), "..", "browser"), mustWork = FALSE)
   if (!file.exists(file.path(dir, "package-lock.json"))) return("")
   if (!dir.exists(file.path(dir, "node_modules", "puppeteer-core"))) {
     npm <- Sys.which("npm")
     if (!nzchar(npm)) return("")
-    out <- system2(npm, c("ci", "--no-audit", "--no-fund", "--loglevel=error",
-                          "--prefix", shQuote(dir)), stdout = TRUE, stderr = TRUE,
-                   env = "PUPPETEER_SKIP_DOWNLOAD=1")
+    for (try in 1:3) {
+      out <- system2(npm, c("ci", "--no-audit", "--no-fund", "--loglevel=error",
+                            "--prefix", shQuote(dir)), stdout = TRUE, stderr = TRUE,
+                     env = "PUPPETEER_SKIP_DOWNLOAD=1")
+      if (is.null(attr(out, "status"))) break
+      Sys.sleep(5 * try)
+    }
     if (!is.null(attr(out, "status"))) stop(paste(c("npm ci failed:", out), collapse = "\n"))
   }
   dir
