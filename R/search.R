@@ -152,7 +152,6 @@ bind_index <- function(values) {
   c(v, derive_index(v$info$size, v))
 }
 
-
 # Room made in R's vector heap for `bytes` of vectors to come, by a vector
 # of that size made and dropped (never touched: see ishikor_heap_room), then
 # freed by a light collection: the collection R would make for the vectors
