@@ -410,6 +410,11 @@ namespace {
 // linked to stay loaded (see Makevars), even when R is asked to unload it.
 constexpr std::size_t kStretch = std::size_t{1} << 21;
 constexpr std::size_t kMapped = std::size_t{1} << 20;
+// The bytes a hit takes in the table of hits (fourteen columns of 4-byte
+// values, one of 8), and the size of a table above which R's garbage is
+// collected before it is made (see ishikor_find_pattern).
+constexpr std::size_t kHitBytes = 64;
+constexpr std::size_t kCollectFirst = std::size_t{1} << 28;
 #if defined(__linux__)
 // In front of what is handed to R: the mapping.
 struct Mapped {
@@ -568,6 +573,16 @@ RcppExport SEXP ishikor_find_pattern(SEXP index, SEXP cells, SEXP width, SEXP he
     if (!wrong.empty()) return Rf_mkString(wrong.c_str());
     using H = search::Hits;
     const auto n = static_cast<R_xlen_t>(hits.size());
+    // A table of many rows takes much fresh memory: the garbage R holds (a
+    // table of an earlier query dropped, say) is collected first, so that
+    // the memory it frees is used again rather than more taken beside it.
+    // Memory a process has just freed is the cheaper to fault in again: on a
+    // virtual machine, memory left unused is handed back to the host, and
+    // taking it anew costs the host's faults as well (a second query of
+    // 25 M hits after a first took 3.2-4.6 s against 1.5 s, 2.0-2.5 s with
+    // this collection). The collection costs some tens of milliseconds,
+    // against the seconds such a table takes to find and fill.
+    if (static_cast<std::size_t>(n) * kHitBytes >= kCollectFirst) R_gc();
     const PointCodes points(view.size, view.games);
     entry::List out;
     // A column of n rows (of the type and attributes of `like`, when given).
